@@ -1,0 +1,159 @@
+# Build helpers shared by every module folder.
+#
+#   kit_library(<name> [SOURCES ...] [DEPS ...])
+#       A deliverable module of the kit: a static library that also goes into
+#       the umbrella library `corvala`.
+#   kit_platform_library(<name> [SOURCES ...] [DEPS ...])
+#       A stand-in for something outside the repository (platform/). Without
+#       SOURCES it is a header-only INTERFACE library.
+#   kit_test(<name> SOURCES ... [DEPS ...] [THREADED])
+#       A GoogleTest program registered with CTest. THREADED labels its tests
+#       "threaded", which the ThreadSanitizer build runs.
+#   kit_bench(<name> SOURCES ... [DEPS ...])
+#       A Google Benchmark program (built, never run by CTest).
+#   kit_fuzz(<name> SOURCES ... [DEPS ...] CORPUS <dir>)
+#       A libFuzzer target when KIT_FUZZ is on; otherwise a CTest test that
+#       replays every file of CORPUS through the same entry point.
+
+set(KIT_WARNING_FLAGS -Wall -Wextra)
+if(KIT_WERROR)
+  list(APPEND KIT_WARNING_FLAGS -Werror)
+endif()
+
+if(KIT_SANITIZE)
+  string(REPLACE ";" "," _kit_sanitizers "${KIT_SANITIZE}")
+  add_compile_options(-fsanitize=${_kit_sanitizers} -fno-omit-frame-pointer
+                      -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${_kit_sanitizers})
+endif()
+
+set_property(GLOBAL PROPERTY KIT_MODULES "")
+set_property(GLOBAL PROPERTY KIT_THREADED_TESTS "")
+
+function(_kit_configure_target name)
+  get_target_property(type ${name} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}
+                                                 ${PROJECT_BINARY_DIR})
+  else()
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}
+                                              ${PROJECT_BINARY_DIR})
+    target_compile_options(${name} PRIVATE ${KIT_WARNING_FLAGS})
+    if(KIT_LOG_TO_STDERR)
+      target_compile_definitions(${name} PRIVATE NACRE_LOG_TO_STDERR=1)
+    endif()
+  endif()
+endfunction()
+
+function(_kit_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(ARG_SOURCES)
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+  _kit_configure_target(${name})
+endfunction()
+
+function(kit_library name)
+  _kit_add_library(${name} ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY KIT_MODULES ${name})
+endfunction()
+
+function(kit_platform_library name)
+  _kit_add_library(${name} ${ARGN})
+endfunction()
+
+function(kit_test name)
+  if(NOT KIT_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "THREADED" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  _kit_configure_target(${name})
+  # One label at most: gtest_discover_tests does not carry lists through.
+  set(label unit)
+  if(ARG_THREADED)
+    set(label threaded)
+    set_property(GLOBAL APPEND PROPERTY KIT_THREADED_TESTS ${name})
+  endif()
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    PROPERTIES LABELS ${label}
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+function(kit_bench name)
+  if(NOT KIT_BUILD_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  _kit_configure_target(${name})
+endfunction()
+
+function(kit_fuzz name)
+  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;DEPS" ${ARGN})
+  if(KIT_FUZZ)
+    add_executable(${name} ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+    _kit_configure_target(${name})
+  elseif(KIT_BUILD_TESTS)
+    add_executable(${name}_replay ${ARG_SOURCES}
+                   ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay_main.cc)
+    target_link_libraries(${name}_replay PRIVATE ${ARG_DEPS})
+    _kit_configure_target(${name}_replay)
+    add_test(NAME ${name}_corpus_replay
+             COMMAND ${name}_replay ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_CORPUS})
+    set_tests_properties(${name}_corpus_replay PROPERTIES LABELS fuzz)
+  endif()
+endfunction()
+
+# Builds the umbrella static library <name> from the objects of every module
+# registered with kit_library, and a target `threaded_tests` that builds the
+# test programs labelled THREADED.
+function(kit_add_umbrella_library name)
+  get_property(modules GLOBAL PROPERTY KIT_MODULES)
+  add_library(${name} STATIC ${PROJECT_SOURCE_DIR}/cmake/umbrella.cc)
+  _kit_configure_target(${name})
+  foreach(module IN LISTS modules)
+    target_sources(${name} PRIVATE $<TARGET_OBJECTS:${module}>)
+    # The umbrella carries each module's objects; it needs the module's own
+    # dependencies, but not the module archive itself.
+    get_target_property(deps ${module} LINK_LIBRARIES)
+    foreach(dep IN LISTS deps)
+      if(dep AND NOT dep IN_LIST modules)
+        target_link_libraries(${name} PUBLIC ${dep})
+      endif()
+    endforeach()
+  endforeach()
+
+  get_property(threaded GLOBAL PROPERTY KIT_THREADED_TESTS)
+  add_custom_target(threaded_tests)
+  if(threaded)
+    add_dependencies(threaded_tests ${threaded})
+  endif()
+endfunction()
+
+# Adds every direct sub-folder of the current folder that has a CMakeLists.txt,
+# base/ first, so a new stand-in folder joins the build without edits here.
+macro(kit_add_subdirectories)
+  file(GLOB _kit_children LIST_DIRECTORIES true RELATIVE
+       ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _kit_children)
+  if("base" IN_LIST _kit_children)
+    list(REMOVE_ITEM _kit_children base)
+    list(PREPEND _kit_children base)
+  endif()
+  foreach(_kit_child IN LISTS _kit_children)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_kit_child}/CMakeLists.txt)
+      add_subdirectory(${_kit_child})
+    endif()
+  endforeach()
+endmacro()

@@ -1,0 +1,58 @@
+#include "platform/nacre/base/read_write_lock.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+
+namespace nacre {
+namespace {
+
+// Writers must be alone; readers may overlap each other but never a writer.
+TEST(ReadWriteLock, WritersExcludeEveryoneReadersShare) {
+  ReadWriteLock lock;
+  ReadLock read_lock(&lock);
+  WriteLock write_lock(&lock);
+  std::atomic<int> readers{0};
+  std::atomic<int> writers{0};
+  std::atomic<bool> violated{false};
+  int guarded = 0;
+
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 2000; ++i) {
+        std::lock_guard<WriteLock> guard(write_lock);
+        if (writers.fetch_add(1) != 0 || readers.load() != 0) violated = true;
+        ++guarded;
+        writers.fetch_sub(1);
+      }
+    });
+    threads.emplace_back([&] {
+      for (int i = 0; i < 2000; ++i) {
+        std::lock_guard<ReadLock> guard(read_lock);
+        readers.fetch_add(1);
+        if (writers.load() != 0) violated = true;
+        readers.fetch_sub(1);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_FALSE(violated);
+  EXPECT_EQ(guarded, 4 * 2000);
+}
+
+TEST(ReadWriteLock, ReadersHoldTheLockTogether) {
+  ReadWriteLock lock;
+  ReadLock read_lock(&lock);
+  std::lock_guard<ReadLock> first(read_lock);
+  // A second reader on another thread gets in while the first still holds it.
+  std::thread second(
+      [&read_lock] { std::lock_guard<ReadLock> guard(read_lock); });
+  second.join();
+}
+
+}  // namespace
+}  // namespace nacre
