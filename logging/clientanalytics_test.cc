@@ -1,6 +1,7 @@
 // Wire form and message behaviour of the upload envelope: LogEvent,
 // VrClientInfo, ClientInfo, LogRequest and LogResponse.
 
+#include <google/protobuf/stubs/common.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -325,11 +326,11 @@ TEST(LogEvent, CopyAssignmentReplacesEverything) {
   EXPECT_EQ(Hex(copy), "58 04 18 05");
 }
 
-// The enumeration setters and the self-merge check are assertions of the
-// generated code, compiled in only where NDEBUG is not defined.
-TEST(EnvelopeDeathTest, ProgrammingErrorsStopTheProcess) {
+// The enumeration setters assert that the value is declared; the assertion
+// is compiled in only where NDEBUG is not defined.
+TEST(EnvelopeDeathTest, EnumSettersRejectUndeclaredValues) {
 #ifdef NDEBUG
-  GTEST_SKIP() << "assertions are compiled out";
+  GTEST_SKIP() << "the assertion is compiled out";
 #else
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   LogRequest request;
@@ -341,9 +342,24 @@ TEST(EnvelopeDeathTest, ProgrammingErrorsStopTheProcess) {
       info.set_vr_client_type(static_cast<VrClientInfo_VrClientType>(5)),
       "set_vr_client_type.*::vesperlog::VrClientInfo_VrClientType_IsValid"
       "\\(value\\)");
+#endif
+}
+
+// Merging a message into itself fails the runtime's fatal check, which this
+// runtime raises as FatalException; uncaught, it ends the process. The check
+// is compiled in only where NDEBUG is not defined.
+TEST(Envelope, MergingIntoItselfFailsTheFatalCheck) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the check is compiled out";
+#else
+  LogRequest request;
   request.add_log_event();
-  EXPECT_DEATH(request.MergeFrom(request),
-               "CHECK failed: \\(&from\\) != \\(_this\\)");
+  try {
+    request.MergeFrom(request);
+    ADD_FAILURE() << "merged into itself";
+  } catch (const google::protobuf::FatalException& e) {
+    EXPECT_EQ(std::string(e.what()), "CHECK failed: (&from) != (_this): ");
+  }
 #endif
 }
 
