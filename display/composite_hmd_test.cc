@@ -17,6 +17,7 @@ using nacre::FieldOfView;
 using nacre::Point;
 using nacre::Range;
 using nacre::Vector;
+using testing_metrics::ExpectFovNear;
 using testing_metrics::FovDegrees;
 using testing_metrics::Phone55;
 using testing_metrics::Viewer;
@@ -24,14 +25,6 @@ using P2 = Point<2, float>;
 using P2i = Point<2, int>;
 using R2i = Range<2, int>;
 using V2i = Vector<2, int>;
-
-void ExpectFovNear(const FieldOfView<float>& got,
-                   const FieldOfView<float>& want, float tolerance) {
-  EXPECT_NEAR(got.GetLeft().Radians(), want.GetLeft().Radians(), tolerance);
-  EXPECT_NEAR(got.GetRight().Radians(), want.GetRight().Radians(), tolerance);
-  EXPECT_NEAR(got.GetBottom().Radians(), want.GetBottom().Radians(), tolerance);
-  EXPECT_NEAR(got.GetTop().Radians(), want.GetTop().Radians(), tolerance);
-}
 
 bool Contains(const R2i& outer, const R2i& inner) {
   for (int i = 0; i < 2; ++i) {

@@ -13,6 +13,7 @@ using nacre::FieldOfView;
 using nacre::Point;
 using nacre::Range;
 using nacre::Vector;
+using testing_metrics::ExpectFovNear;
 using testing_metrics::FovDegrees;
 using R2i = Range<2, int>;
 using P2i = Point<2, int>;
@@ -20,14 +21,6 @@ using V2i = Vector<2, int>;
 
 // Distinct sides, so that every permutation shows.
 const FieldOfView<float> kFov = FovDegrees(10, 20, 30, 40);
-
-void ExpectFovNear(const FieldOfView<float>& got,
-                   const FieldOfView<float>& want) {
-  EXPECT_NEAR(got.GetLeft().Radians(), want.GetLeft().Radians(), 1e-6f);
-  EXPECT_NEAR(got.GetRight().Radians(), want.GetRight().Radians(), 1e-6f);
-  EXPECT_NEAR(got.GetBottom().Radians(), want.GetBottom().Radians(), 1e-6f);
-  EXPECT_NEAR(got.GetTop().Radians(), want.GetTop().Radians(), 1e-6f);
-}
 
 TEST(FovTransforms, EyeFovFromScreenPermutesSides) {
   struct Case {
@@ -116,7 +109,7 @@ TEST(FovTransforms, HalfVectorsBackToFovReadOnlyTheirOwnAxis) {
       FovDegrees(89, 89, 89, 89), FovDegrees(-89, 0, 0, -89)};
   for (const FieldOfView<float>& fov : kCases) {
     SCOPED_TRACE(testing::Message() << fov);
-    ExpectFovNear(HalfVectorsToFov(FovToHalfVectors(fov)), fov);
+    ExpectFovNear(HalfVectorsToFov(FovToHalfVectors(fov)), fov, 1e-6f);
   }
   HalfVectors h = FovToHalfVectors(kFov);
   for (Vector<2, float>& v : h) v += Vector<2, float>(5.f, 5.f);

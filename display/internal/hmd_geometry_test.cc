@@ -13,6 +13,7 @@ namespace {
 
 using nacre::FieldOfView;
 using nacre::Point;
+using testing_metrics::ExpectFovNear;
 using testing_metrics::FovDegrees;
 using testing_metrics::Phone55;
 using testing_metrics::Viewer;
@@ -123,11 +124,7 @@ TEST(HmdGeometry, DistortFovMapsEachEdgeTangent) {
   expect_side(distorted.GetBottom(), fov.GetBottom());
   expect_side(distorted.GetTop(), fov.GetTop());
 
-  const FieldOfView<float> back = InverseDistortFov(distorted, lens);
-  EXPECT_NEAR(back.GetLeft().Radians(), fov.GetLeft().Radians(), 1e-5f);
-  EXPECT_NEAR(back.GetRight().Radians(), fov.GetRight().Radians(), 1e-5f);
-  EXPECT_NEAR(back.GetBottom().Radians(), fov.GetBottom().Radians(), 1e-5f);
-  EXPECT_NEAR(back.GetTop().Radians(), fov.GetTop().Radians(), 1e-5f);
+  ExpectFovNear(InverseDistortFov(distorted, lens), fov, 1e-5f);
 }
 
 }  // namespace

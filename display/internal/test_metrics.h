@@ -1,4 +1,5 @@
-// Viewer and screen metrics for the display-geometry tests.
+// Viewer and screen metrics, and a field-of-view matcher, for the
+// display-geometry tests.
 #ifndef DISPLAY_INTERNAL_TEST_METRICS_H_
 #define DISPLAY_INTERNAL_TEST_METRICS_H_
 
@@ -6,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "gtest/gtest.h"
 #include "platform/kit/hmd/color_channel_distortion.h"
 #include "platform/kit/hmd/display_metrics.h"
 #include "platform/kit/hmd/head_mount_metrics.h"
@@ -21,6 +23,16 @@ inline nacre::FieldOfView<float> FovDegrees(float left, float right,
   using A = nacre::Angle<float>;
   return nacre::FieldOfView<float>(A::FromDegrees(left), A::FromDegrees(right),
                                    A::FromDegrees(bottom), A::FromDegrees(top));
+}
+
+// Expects each side of `got` within `tolerance` radians of `want`'s.
+inline void ExpectFovNear(const nacre::FieldOfView<float>& got,
+                          const nacre::FieldOfView<float>& want,
+                          float tolerance) {
+  EXPECT_NEAR(got.GetLeft().Radians(), want.GetLeft().Radians(), tolerance);
+  EXPECT_NEAR(got.GetRight().Radians(), want.GetRight().Radians(), tolerance);
+  EXPECT_NEAR(got.GetBottom().Radians(), want.GetBottom().Radians(), tolerance);
+  EXPECT_NEAR(got.GetTop().Radians(), want.GetTop().Radians(), tolerance);
 }
 
 // A viewer description with every field defaulted to a common phone viewer
