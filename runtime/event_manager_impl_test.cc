@@ -14,6 +14,7 @@
 #include "gtest/gtest.h"
 #include "platform/kit/base/type_id.h"
 #include "runtime/internal/notification.h"
+#include "runtime/internal/virtual_slot.h"
 #include "runtime/lifetime_event_listener.h"
 
 namespace lumo {
@@ -285,6 +286,25 @@ TEST(EventManagerImpl, ListenerTypeIdsAreStableAndDistinct) {
   EXPECT_EQ(LifetimeEventListener::StaticTypeId(), lifetime);
   EXPECT_NE(NoteListener::StaticTypeId(), lifetime);
   EXPECT_NE(NoteListener::StaticTypeId(), OtherListener::StaticTypeId());
+}
+
+TEST(EventManagerImpl, KeepsTheSlotOrderOfItsInterfaces) {
+  using internal::VirtualSlot;
+  // Slots 0 and 1 hold the destructor pair.
+  EXPECT_THAT(
+      (std::vector<int>{VirtualSlot(&EventManager::EnqueueTask),
+                        VirtualSlot(&EventManager::AddEventListenerByType),
+                        VirtualSlot(&EventManager::RemoveEventListenerByType),
+                        VirtualSlot(&EventManager::EnqueueEventCall),
+                        VirtualSlot(&EventManager::EnqueueEventCallAndBlock)}),
+      ElementsAre(2, 3, 4, 5, 6));
+  EXPECT_EQ(VirtualSlot(&EventManagerImpl::EnqueueEventCallAndBlock), 6);
+  EXPECT_THAT(
+      (std::vector<int>{VirtualSlot(&LifetimeEventListener::OnAppQuitRequest),
+                        VirtualSlot(&LifetimeEventListener::OnAppPause),
+                        VirtualSlot(&LifetimeEventListener::OnAppResume)}),
+      ElementsAre(2, 3, 4));
+  EXPECT_EQ(VirtualSlot(&EventManagerImpl::DispatchEvents), -1);
 }
 
 // Runs frames on the calling thread until `stop` is notified.

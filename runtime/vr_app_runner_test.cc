@@ -10,6 +10,7 @@
 #include "platform/kit/base/clock.h"
 #include "platform/nacre/gfx/gpu_profiler.h"
 #include "runtime/event_manager_impl.h"
+#include "runtime/internal/virtual_slot.h"
 
 namespace lumo {
 namespace {
@@ -331,6 +332,26 @@ TEST_F(VrAppRunnerTest, OutlivingEventManagerNeverReachesADestroyedRunner) {
   event_manager_->DispatchEvents();
   event_manager_->DispatchEvents();
   EXPECT_THAT(log_, IsEmpty());
+}
+
+TEST(VrAppRunner, CallsTheSessionModuleThroughItsSlotOrder) {
+  using internal::VirtualSlot;
+  // Slots 0 and 1 hold the destructor pair of every class here; slots in the
+  // gaps belong to operations the runner does not call.
+  EXPECT_EQ(VirtualSlot(&VrAppRunner::OnAppQuitRequest), 2);
+  EXPECT_THAT((std::vector<int>{VirtualSlot(&VrSessionImpl::GetPoseSource),
+                                VirtualSlot(&VrSessionImpl::GetRenderer),
+                                VirtualSlot(&VrSessionImpl::GetFrame),
+                                VirtualSlot(&VrSessionImpl::GetEventManager)}),
+              ElementsAre(3, 5, 8, 10));
+  EXPECT_THAT((std::vector<int>{
+                  VirtualSlot(&VrApp::Init), VirtualSlot(&VrApp::Render),
+                  VirtualSlot(&VrApp::AfterRender),
+                  VirtualSlot(&VrApp::OnTrigger), VirtualSlot(&VrApp::OnBack)}),
+              ElementsAre(2, 3, 4, 5, 7));
+  EXPECT_EQ(VirtualSlot(&HeadPoseSource::GetHeadPose), 2);
+  EXPECT_EQ(VirtualSlot(&HeadPoseSource::SubmitFrame), 3);
+  EXPECT_EQ(VirtualSlot(&PoseProcessor::ProcessPose), 2);
 }
 
 }  // namespace
