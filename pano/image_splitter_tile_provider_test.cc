@@ -215,7 +215,7 @@ TEST(ImageSplitterTileProvider, CopiesTheSourceRectanglesOfEachEye) {
 }
 
 TEST(ImageSplitterTileProvider, FailedDecodeKeepsTheDefaults) {
-  for (ImagePtr image : {ImagePtr(), ImagePtr(new Image)}) {
+  for (const ImagePtr& image : {ImagePtr(), ImagePtr(new Image)}) {
     auto provider = MakeProvider(image, 512, ImageInputType::kMono);
     ScopedLogCapture log;
     EXPECT_FALSE(provider->Init());

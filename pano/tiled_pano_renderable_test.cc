@@ -334,58 +334,49 @@ TEST_F(TiledPanoRenderableTest, FadesEachNewTileInOverFourHundredMilliseconds) {
   EXPECT_EQ(Brightness(second), 1.f);
 }
 
-TEST_F(TiledPanoRenderableTest, FailedProviderInitFetchesNothing) {
-  ScopedLogCapture log;
-  auto provider = std::make_unique<FakeTileProvider>(Grid(2, 2), &journal_);
-  provider->FailInit();
-  auto pano = Make(std::move(provider));
-  int successes = 0;
-  bool provider_gone = false;
-  pano->SetCallBack(std::make_unique<RecordingCallback>(&journal_, &successes,
-                                                        &provider_gone));
-  pano->Init();
-  ASSERT_TRUE(journal_.init_done.WaitFor());
-  for (int frame = 0; frame < 10; ++frame) pano->Update();
-  EXPECT_EQ(ChildCount(*pano), 0u);
-  EXPECT_FALSE(journal_.destroyed());
-  pano.reset();  // Waits for the fetch task.
-  EXPECT_TRUE(journal_.destroyed());
-  EXPECT_EQ(successes, 0);
-  EXPECT_TRUE(log.Contains(
-      LogSeverity::kError,
-      "Could not initialize tile provider, aborting tile fetching"));
-}
-
-TEST_F(TiledPanoRenderableTest, FailedTileLeavesTheOthersButNoSuccess) {
-  ScopedLogCapture log;
-  auto provider = std::make_unique<FakeTileProvider>(Grid(3, 2), &journal_);
-  provider->FailTile(2, 1);
-  auto pano = Make(std::move(provider));
-  int successes = 0;
-  bool provider_gone = false;
-  pano->SetCallBack(std::make_unique<RecordingCallback>(&journal_, &successes,
-                                                        &provider_gone));
-  pano->Init();
-  ASSERT_TRUE(journal_.last_tile_started.WaitFor());
-  for (int frame = 0; frame < 10; ++frame) pano->Update();
-  EXPECT_EQ(ChildCount(*pano), 5u);
-  EXPECT_FALSE(journal_.destroyed());
-  pano.reset();
-  EXPECT_EQ(successes, 0);
-  EXPECT_TRUE(log.Contains(LogSeverity::kError, "Could not fetch tile at 2 1"));
-}
-
-TEST_F(TiledPanoRenderableTest, EmptyTilingNeverSucceeds) {
-  auto pano = Make(std::make_unique<FakeTileProvider>(Grid(0, 0), &journal_));
-  int successes = 0;
-  bool provider_gone = false;
-  pano->SetCallBack(std::make_unique<RecordingCallback>(&journal_, &successes,
-                                                        &provider_gone));
-  pano->Init();
-  ASSERT_TRUE(journal_.init_done.WaitFor());
-  for (int frame = 0; frame < 10; ++frame) pano->Update();
-  pano.reset();
-  EXPECT_EQ(successes, 0);
+TEST_F(TiledPanoRenderableTest, IncompleteFetchesNeverSucceed) {
+  struct Case {
+    const char* name;
+    TileConfig grid;
+    bool fail_init;
+    bool fail_tile_2_1;
+    size_t want_children;
+    const char* want_error;
+  };
+  const Case kCases[] = {
+      {"provider init fails", Grid(2, 2), true, false, 0,
+       "Could not initialize tile provider, aborting tile fetching"},
+      {"tile (2, 1) fails", Grid(3, 2), false, true, 5,
+       "Could not fetch tile at 2 1"},
+      {"no tiles", Grid(0, 0), false, false, 0, nullptr},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScopedLogCapture log;
+    Journal journal(std::this_thread::get_id());
+    auto provider = std::make_unique<FakeTileProvider>(c.grid, &journal);
+    if (c.fail_init) provider->FailInit();
+    if (c.fail_tile_2_1) provider->FailTile(2, 1);
+    auto pano = Make(std::move(provider));
+    int successes = 0;
+    bool provider_gone = false;
+    pano->SetCallBack(std::make_unique<RecordingCallback>(&journal, &successes,
+                                                          &provider_gone));
+    pano->Init();
+    // The provider's last call of the fetch has started; whatever the fetch
+    // queued before it is there.
+    ASSERT_TRUE(c.fail_tile_2_1 ? journal.last_tile_started.WaitFor()
+                                : journal.init_done.WaitFor());
+    for (int frame = 0; frame < 10; ++frame) pano->Update();
+    EXPECT_EQ(ChildCount(*pano), c.want_children);
+    EXPECT_FALSE(journal.destroyed());
+    pano.reset();  // Waits for the fetch task.
+    EXPECT_TRUE(journal.destroyed());
+    EXPECT_EQ(successes, 0);
+    if (c.want_error) {
+      EXPECT_TRUE(log.Contains(LogSeverity::kError, c.want_error));
+    }
+  }
 }
 
 TEST_F(TiledPanoRenderableTest, BuildsMonoAndStereoProgramsAndTextures) {
