@@ -1,6 +1,5 @@
 #include "logging/server_logger.h"
 
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -38,6 +37,7 @@ namespace {
 using internal::Notification;
 using nacre::LogSeverity;
 using nacre::ScopedLogCapture;
+using nacre::net_testing::CountingNetworkManager;
 using nacre::net_testing::LocalHttpsServer;
 using nacre::net_testing::TestTlsFiles;
 using ::testing::AllOf;
@@ -49,33 +49,9 @@ using vesperlog::LogResponse;
 using vesperlog::VrClientInfo;
 using vesperlog::VREvent;
 
-// Points the logger's endpoint, cache directory and trusted CA at this test
-// program's own files and port. It runs before the logger module's static
-// initialisers, which read the endpoint host.
-class TestEnvironment {
- public:
-  TestEnvironment() {
-    port_ = nacre::net_testing::ReserveLoopbackPort();
-    char pattern[] = "/tmp/server_logger_test.XXXXXX";
-    if (mkdtemp(pattern) != nullptr) dir_ = pattern;
-    setenv("CORVALA_LOG_HOST", ("127.0.0.1:" + std::to_string(port_)).c_str(),
-           1);
-    setenv("XDG_CACHE_HOME", (dir_ + "/cache").c_str(), 1);
-    setenv("CORVALA_NET_CA_BUNDLE", (dir_ + "/ca.pem").c_str(), 1);
-  }
-  ~TestEnvironment() {
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
-  }
-
-  int port() const { return port_; }
-  const std::string& dir() const { return dir_; }
-
- private:
-  int port_ = 0;
-  std::string dir_;
-};
-
-__attribute__((init_priority(101))) TestEnvironment environment;
+// Set before the logger module's static initialisers read the endpoint host.
+__attribute__((init_priority(101)))
+nacre::net_testing::KitEndpointEnvironment environment;
 
 // The endpoint's answer to the next requests.
 struct Answer {
@@ -173,39 +149,6 @@ class Endpoint {
   Notification stalled_;
   Notification release_;
   LocalHttpsServer server_;
-};
-
-// A network manager that counts the callbacks that have returned.
-class ObservedNetworkManager : public nacre::AbstractNetworkManager {
- public:
-  explicit ObservedNetworkManager(const nacre::NetworkSettings& settings)
-      : AbstractNetworkManager(nacre::AllocatorPtr()),
-        inner_(CreateNetworkManager(nacre::AllocatorPtr(), settings)) {}
-
-  int Request(const nacre::Url& url, const nacre::RequestOptions& options,
-              Callback callback) override {
-    return inner_->Request(url, options,
-                           [this, callback](const std::string& body,
-                                            const nacre::ResponseInfo& info) {
-                             callback(body, info);
-                             std::lock_guard<std::mutex> lock(mu_);
-                             ++returned_;
-                             cv_.notify_all();
-                           });
-  }
-  // Waits until `count` callbacks have returned.
-  bool WaitForCallbacks(int count) {
-    std::unique_lock<std::mutex> lock(mu_);
-    return cv_.wait_for(lock, Notification::kPatience,
-                        [&] { return returned_ >= count; });
-  }
-
- private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  int returned_ = 0;  // Guarded by mu_.
-  // Last, so it goes (and cancels its requests) before the members above.
-  const nacre::SharedPtr<nacre::AbstractNetworkManager> inner_;
 };
 
 // A task loop that records the delays of the tasks posted to it and counts
@@ -329,13 +272,13 @@ class ServerLoggerTest : public ::testing::Test {
   // A logger with a recording loop, an observed manager and the fake clock.
   struct Rig {
     std::shared_ptr<RecordingTaskLoop> loop;
-    nacre::SharedPtr<ObservedNetworkManager> manager;
+    nacre::SharedPtr<CountingNetworkManager> manager;
     std::unique_ptr<ServerLogger> logger;
   };
   Rig MakeRig(const nacre::NetworkSettings& settings = Trusting()) {
     Rig rig;
     rig.loop = std::make_shared<RecordingTaskLoop>();
-    rig.manager.Reset(new ObservedNetworkManager(settings));
+    rig.manager.Reset(new CountingNetworkManager(settings));
     rig.logger = std::make_unique<ServerLogger>(rig.loop, rig.manager,
                                                 clock_.Function());
     rig.logger->SetHmdInfo(HmdInfo("Acme", "Viewer 2"));
@@ -732,8 +675,8 @@ TEST(ServerLogger, EndpointHostComesFromTheEnvironment) {
 
 TEST_F(ServerLoggerTest, DestroyingWithAnUploadQueuedLeavesTheTaskHarmless) {
   auto loop = std::make_shared<RecordingTaskLoop>();
-  nacre::SharedPtr<ObservedNetworkManager> manager(
-      new ObservedNetworkManager(Trusting()));
+  nacre::SharedPtr<CountingNetworkManager> manager(
+      new CountingNetworkManager(Trusting()));
   ASSERT_TRUE(loop->Start());
   {
     Gate gate(loop.get());
@@ -750,8 +693,8 @@ TEST_F(ServerLoggerTest, DestroyingWithAnUploadQueuedLeavesTheTaskHarmless) {
 TEST_F(ServerLoggerTest,
        DestroyingWithARequestInFlightLeavesItsAnswerHarmless) {
   auto loop = std::make_shared<RecordingTaskLoop>();
-  nacre::SharedPtr<ObservedNetworkManager> manager(
-      new ObservedNetworkManager(Trusting()));
+  nacre::SharedPtr<CountingNetworkManager> manager(
+      new CountingNetworkManager(Trusting()));
   Answer answer;
   answer.stall_once = true;
   answer.set_cookie = "NID=late";

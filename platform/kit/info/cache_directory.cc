@@ -52,7 +52,7 @@ bool MakeDirectories(const std::string& path) {
 }  // namespace
 
 std::string GetInternalCacheDirectoryPath() {
-  const std::string path = CacheBase() + "/" + kKitFolder;
+  std::string path = CacheBase() + "/" + kKitFolder;
   if (!MakeDirectories(path)) {
     LOG(ERROR) << "Cache directory: cannot create " << path << ": "
                << std::strerror(errno);

@@ -256,7 +256,9 @@ void CurlNetworkManager::Begin(std::unique_ptr<Transfer> transfer) {
       return;
     }
     has_content_type |= strcasecmp(name.c_str(), "Content-Type") == 0;
-    list = curl_slist_append(list, (name + ": " + value).c_str());
+    std::string line = name;
+    line.append(": ").append(value);
+    list = curl_slist_append(list, line.c_str());
   }
   // Neither libcurl's form content type nor its 100-continue handshake.
   if (!has_content_type) list = curl_slist_append(list, "Content-Type:");

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -117,6 +119,7 @@ LocalHttpsServer::LocalHttpsServer(const std::string& cert,
   server_->Get(".*", shared);
   server_->Post(".*", shared);
   server_->set_keep_alive_timeout(1);
+  server_->set_tcp_nodelay(true);
 }
 
 LocalHttpsServer::~LocalHttpsServer() { Stop(); }
@@ -146,6 +149,43 @@ void LocalHttpsServer::Stop() {
   if (!thread_.joinable()) return;
   server_->stop();
   thread_.join();
+}
+
+KitEndpointEnvironment::KitEndpointEnvironment()
+    : port_(ReserveLoopbackPort()) {
+  char pattern[] = "/tmp/kit_endpoint.XXXXXX";
+  if (mkdtemp(pattern) != nullptr) dir_ = pattern;
+  setenv("CORVALA_LOG_HOST", ("127.0.0.1:" + std::to_string(port_)).c_str(), 1);
+  setenv("XDG_CACHE_HOME", (dir_ + "/cache").c_str(), 1);
+  setenv("CORVALA_NET_CA_BUNDLE", (dir_ + "/ca.pem").c_str(), 1);
+}
+
+KitEndpointEnvironment::~KitEndpointEnvironment() {
+  if (!dir_.empty()) std::filesystem::remove_all(dir_);
+}
+
+CountingNetworkManager::CountingNetworkManager(const NetworkSettings& settings)
+    : AbstractNetworkManager(AllocatorPtr()),
+      inner_(CreateNetworkManager(AllocatorPtr(), settings)) {}
+
+int CountingNetworkManager::Request(const Url& url,
+                                    const RequestOptions& options,
+                                    Callback callback) {
+  return inner_->Request(
+      url, options,
+      [this, callback = std::move(callback)](const std::string& body,
+                                             const ResponseInfo& info) {
+        callback(body, info);
+        std::lock_guard<std::mutex> lock(mu_);
+        ++returned_;
+        cv_.notify_all();
+      });
+}
+
+bool CountingNetworkManager::WaitForCallbacks(
+    int count, std::chrono::nanoseconds patience) {
+  std::unique_lock<std::mutex> lock(mu_);
+  return cv_.wait_for(lock, patience, [&] { return returned_ >= count; });
 }
 
 }  // namespace net_testing

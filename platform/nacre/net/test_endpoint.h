@@ -15,10 +15,14 @@
 
 #include <httplib.h>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+
+#include "platform/nacre/net/abstract_network_manager.h"
 
 namespace nacre {
 namespace net_testing {
@@ -69,6 +73,52 @@ class LocalHttpsServer {
  private:
   std::unique_ptr<httplib::SSLServer> server_;
   std::thread thread_;
+};
+
+// Points the kit's networking at this program's own endpoint: reserves a
+// loopback port (ReserveLoopbackPort), makes a temporary directory (removed
+// on destruction) and sets CORVALA_LOG_HOST to "127.0.0.1:<port>",
+// XDG_CACHE_HOME to "<dir>/cache" and CORVALA_NET_CA_BUNDLE to "<dir>/ca.pem",
+// where MakeTestTlsFiles(dir()) puts the CA. Meant for one object made before
+// the kit's static initialisers run:
+//   __attribute__((init_priority(101))) KitEndpointEnvironment environment;
+class KitEndpointEnvironment {
+ public:
+  KitEndpointEnvironment();
+  KitEndpointEnvironment(const KitEndpointEnvironment&) = delete;
+  KitEndpointEnvironment& operator=(const KitEndpointEnvironment&) = delete;
+  ~KitEndpointEnvironment();
+
+  // 0 when no port could be reserved.
+  int port() const { return port_; }
+  // Empty when no directory could be made.
+  const std::string& dir() const { return dir_; }
+
+ private:
+  int port_ = 0;
+  std::string dir_;
+};
+
+// A network manager that forwards to a real one and counts the callbacks
+// that have returned, so tests can wait for a response to be handled.
+// Thread safety: as AbstractNetworkManager.
+class CountingNetworkManager : public AbstractNetworkManager {
+ public:
+  explicit CountingNetworkManager(const NetworkSettings& settings);
+
+  int Request(const Url& url, const RequestOptions& options,
+              Callback callback) override;
+  // Waits at most `patience` until `count` callbacks have returned. Returns
+  // true iff they have.
+  bool WaitForCallbacks(
+      int count, std::chrono::nanoseconds patience = std::chrono::seconds(20));
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  int returned_ = 0;  // Guarded by mu_.
+  // Last, so it goes (and cancels its requests) before the members above.
+  const SharedPtr<AbstractNetworkManager> inner_;
 };
 
 }  // namespace net_testing
