@@ -187,19 +187,22 @@ class RecordingTaskLoop : public TaskLoop {
 // Holds the worker of a loop until released, so that posts queue behind it.
 class Gate {
  public:
-  explicit Gate(TaskLoop* loop) {
-    loop->PostNow([this] {
-      entered_.Notify();
-      released_.WaitFor();
+  explicit Gate(TaskLoop* loop) : state_(std::make_shared<State>()) {
+    // The task owns what it waits on, so the gate may go first.
+    loop->PostNow([state = state_] {
+      state->entered.Notify();
+      state->released.WaitFor();
     });
-    EXPECT_TRUE(entered_.WaitFor());
+    EXPECT_TRUE(state_->entered.WaitFor());
   }
-  ~Gate() { Release(); }
-  void Release() { released_.Notify(); }
+  ~Gate() { state_->released.Notify(); }
 
  private:
-  Notification entered_;
-  Notification released_;
+  struct State {
+    Notification entered;
+    Notification released;
+  };
+  const std::shared_ptr<State> state_;
 };
 
 // A clock that moves only when told.
@@ -522,13 +525,13 @@ TEST_F(ServerLoggerTest, LogsEachStatusAndOnlyA200ChangesBackOffOrCookie) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.status);
     std::filesystem::remove(CookiePath());
+    ScopedLogCapture log;  // Outlives the logger and its callbacks.
     Rig rig = MakeRig();
     Answer answer;
     answer.status = c.status;
     answer.body = WaitAnswer(10000);
     answer.set_cookie = "NID=new";
     endpoint_->SetAnswer(answer);
-    ScopedLogCapture log;
     rig.logger->Log(VREvent::START_LAUNCHER);
     ASSERT_TRUE(rig.manager->WaitForCallbacks(1));
     Drain(rig.loop.get());
