@@ -17,10 +17,10 @@
 #include "platform/nacre/net/request_options.h"
 #include "platform/nacre/net/url.h"
 
-// The build's collection endpoint host; a placeholder that never resolves
-// unless the build names a real one.
+// The build's collection endpoint host (the CMake setting CORVALA_LOG_HOST,
+// by default a placeholder that never resolves).
 #ifndef CORVALA_DEFAULT_LOG_HOST
-#define CORVALA_DEFAULT_LOG_HOST "log.corvala.invalid"
+#error "CORVALA_DEFAULT_LOG_HOST must name the endpoint host"
 #endif
 
 namespace lumo {

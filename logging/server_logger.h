@@ -72,10 +72,10 @@ class ServerLogger {
 
   using ClockFunction = std::function<Clock::time_point()>;
 
-  // "https://" + host + "/log". The host is CORVALA_DEFAULT_LOG_HOST of the
-  // build unless the environment variable CORVALA_LOG_HOST, read when the
-  // program loads, names another (a host name or address, optionally with
-  // ":port").
+  // "https://" + host + "/log". The host is the build setting
+  // CORVALA_LOG_HOST (by default the placeholder "log.corvala.invalid")
+  // unless the environment variable CORVALA_LOG_HOST, read when the program
+  // loads, names another (a host name or address, optionally with ":port").
   static const std::string kHarlixUrl;
 
   // A logger with a task loop and a network manager of its own and

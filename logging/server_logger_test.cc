@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -485,24 +486,47 @@ TEST_F(ServerLoggerTest, BackOffDelaysTheNextUploadAndFlushIgnoresIt) {
   EXPECT_EQ(rig.loop->immediate_posts(), posts_before_empty_flush);
 }
 
-TEST_F(ServerLoggerTest, WaitsOfZeroOrNoneOrGarbageDoNotDelay) {
-  const std::string kBodies[] = {WaitAnswer(0), WaitAnswer(-1), "",
-                                 "\xff\xff\xff garbage"};
-  for (const std::string& body : kBodies) {
-    SCOPED_TRACE(::testing::PrintToString(body));
+TEST_F(ServerLoggerTest, TheWaitOfA200SetsTheDelayOfTheNextUpload) {
+  constexpr int64_t kDay = 24LL * 60 * 60 * 1000;
+  struct Case {
+    const char* name;
+    std::string body;
+    int64_t min_delay_ms;
+    int64_t max_delay_ms;
+  };
+  const Case kCases[] = {
+      {"wait 0", WaitAnswer(0), 0, 0},
+      {"wait -1", WaitAnswer(-1), 0, 0},
+      {"negative wait", WaitAnswer(-5000), 0, 0},
+      {"empty body", "", 0, 0},
+      {"garbage", "\xff\xff\xff garbage", 0, 0},
+      // A body that fails to parse counts as none, even after a good field.
+      {"wait, then garbage", WaitAnswer(10000) + "\xff\xff", 0, 0},
+      {"wait 1500", WaitAnswer(1500), 1500, 1999},
+      // A wait beyond a day is cut to a day instead of overflowing.
+      {"huge wait", WaitAnswer(std::numeric_limits<int64_t>::max()), kDay,
+       kDay + 499},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
     Rig rig = MakeRig();
     Answer answer;
-    answer.body = body;
+    answer.body = c.body;
     endpoint_->SetAnswer(answer);
     ScopedLogCapture log;
     rig.logger->Log(VREvent::START_LAUNCHER);
     ASSERT_TRUE(rig.manager->WaitForCallbacks(1));
     Drain(rig.loop.get());
     rig.logger->Log(VREvent::START_LAUNCHER);
-    EXPECT_EQ(rig.loop->delays(), (std::vector<int64_t>{0, 0}));
+    const std::vector<int64_t> delays = rig.loop->delays();
+    ASSERT_EQ(delays.size(), 2u);
+    EXPECT_EQ(delays[0], 0);
+    EXPECT_THAT(delays[1], AllOf(Ge(c.min_delay_ms), Le(c.max_delay_ms)));
     EXPECT_FALSE(
         log.Contains(LogSeverity::kWarning, "Unexpected Response Code 200"));
-    ASSERT_TRUE(rig.manager->WaitForCallbacks(2));
+    if (c.max_delay_ms == 0) {
+      ASSERT_TRUE(rig.manager->WaitForCallbacks(2));
+    }
   }
 }
 
