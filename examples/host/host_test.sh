@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Runs the example host end to end and checks its output and exit status:
+# a small generated panorama (and the embedded endpoint), then each failure
+# that must end the host with a message and its own status.
+#
+#   host_test.sh path/to/host
+set -uo pipefail
+
+HOST=$1
+DIR=$(mktemp -d)
+trap 'rm -rf "$DIR"' EXIT
+export XDG_CACHE_HOME=$DIR/cache
+FAILURES=0
+
+fail() {
+  echo "FAIL: $*"
+  FAILURES=$((FAILURES + 1))
+}
+
+# run NAME WANT_STATUS ARGS...: runs the host into $DIR/NAME.out and .err.
+run() {
+  local name=$1 want=$2
+  shift 2
+  "$HOST" --output_dir="$DIR/out" --pano_width=512 --tile_size=128 \
+    --frame_rate=200 --timeout_seconds=30 "$@" \
+    >"$DIR/$name.out" 2>"$DIR/$name.err"
+  local status=$?
+  [ "$status" -eq "$want" ] ||
+    fail "$name: exit status $status, expected $want; stderr:
+$(cat "$DIR/$name.err")"
+}
+
+# expect NAME FILE PATTERN: FILE (out or err) of run NAME matches PATTERN.
+expect() {
+  grep -qE -- "$3" "$DIR/$1.$2" ||
+    fail "$1: no line matching '$3' in std$2:
+$(cat "$DIR/$1.$2")"
+}
+
+run main 0
+for pattern in \
+  '^== display geometry: viewer "standard" on phone "compact"$' \
+  '^left eye$' '^right eye$' \
+  '^  field of view +left [0-9.]+  right [0-9.]+  bottom [0-9.]+  top [0-9.]+ \(degrees\)$' \
+  '^  viewport +x 0\.\.[0-9]+  y 0\.\.[0-9]+ ' \
+  '^  eye from head +x \+0\.0320  y \+0\.0000  z \+0\.0000 \(metres\)$' \
+  '^  eye from head +x -0\.0320 ' \
+  '^render target [0-9]+ x [0-9]+ pixels$' \
+  "^generated $DIR/out/generated_pano.jpg$" \
+  '^tiles \[#{32}\]    8/8$' \
+  '^trigger arrived as a task at the start of frame [0-9]+$' \
+  '^back arrived as a task at the start of frame [0-9]+$' \
+  '^frames [0-9]+ \([0-9]+ submitted\), tiles 8$' \
+  '^first tile after [0-9]+ ms \(frame [0-9]+\), last tile after [0-9]+ ms \(frame [0-9]+\)$'; do
+  expect main out "$pattern"
+done
+[ -s "$DIR/out/generated_pano.jpg" ] || fail "main: no generated panorama"
+
+run again 0
+grep -q '^generated ' "$DIR/again.out" &&
+  fail "again: the panorama of the first run was generated anew"
+
+run missing_pano 4 --pano="$DIR/no_such.jpg"
+expect missing_pano err "^host: cannot read $DIR/no_such.jpg: No such file or directory$"
+
+printf 'not an image' >"$DIR/garbage.jpg"
+run undecodable_pano 4 --pano="$DIR/garbage.jpg"
+expect undecodable_pano err "^host: cannot decode the panorama $DIR/garbage.jpg$"
+
+run unknown_viewer 3 --viewer=none
+expect unknown_viewer err '^host: .*: no viewer preset "none" \(there are: standard, wide\)$'
+
+run stray_argument 2 stray
+expect stray_argument err '^host: unexpected argument "stray"'
+
+if [ "$FAILURES" -ne 0 ]; then
+  echo "$FAILURES check(s) failed"
+  exit 1
+fi
+echo "all host checks passed"
