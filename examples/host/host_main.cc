@@ -21,6 +21,11 @@
 #include "examples/host/hmd_report.h"
 #include "examples/host/pano_run.h"
 #include "examples/host/panorama_file.h"
+#include "examples/host/usage_log.h"
+#include "logging/ledgerform.h"
+#include "logging/server_logger.h"
+#include "platform/kit/info/platform_info.h"
+#include "platform/nacre/net/url.h"
 #include "runtime/command_line.h"
 
 DEFINE_string(settings, HOST_DEFAULT_SETTINGS,
@@ -40,6 +45,12 @@ DEFINE_int32(tile_size, 256, "Width and height of the panorama's tiles");
 DEFINE_double(frame_rate, 60, "Frames per second of the headless loop");
 DEFINE_int32(timeout_seconds, 60,
              "Longest wait for every tile of the panorama to arrive");
+DEFINE_string(log_url, "",
+              "https URL of the usage-log collection endpoint; empty for the "
+              "endpoint the host runs on loopback with a certificate it makes");
+DEFINE_string(log_ca_bundle, "",
+              "With --log_url: PEM file of certificate authorities to trust "
+              "for it beside the system's");
 
 namespace host {
 namespace {
@@ -51,7 +62,71 @@ enum ExitCode : int {
   kBadPanorama = 4,  // Missing, unreadable or undecodable.
   kPanoramaTimedOut = 5,
   kOutputFailed = 6,
+  kEndpointFailed = 7,  // Unreachable, refused the upload, or no answer.
 };
+
+// Longer than the network manager's own limits, so that its verdict on a
+// failed upload comes first.
+constexpr std::chrono::seconds kUploadPatience(45);
+constexpr char kViewerVendor[] = "Corvala examples";
+
+// Starts the usage log and reports the start of the application to it.
+// Returns null with the message printed on failure.
+std::unique_ptr<UsageLog> StartUsageLog() {
+  std::cout << "== usage log\n";
+  lumo::PlatformInfo::Values identity;
+  identity.application_name = "Corvala example host";
+  identity.application_package = "org.corvala.examples.host";
+  identity.application_version = "1.0";
+  lumo::PlatformInfo::SetHostValues(identity);
+  UsageLogOptions options;
+  options.url = FLAGS_log_url;
+  options.ca_bundle = FLAGS_log_ca_bundle;
+  options.ca_bundle_output = FLAGS_output_dir + "/endpoint_ca.pem";
+  options.viewer = lumo::HmdInfo(kViewerVendor, FLAGS_viewer);
+  std::string error;
+  std::unique_ptr<UsageLog> usage =
+      UsageLog::Start(options, &std::cout, &error);
+  if (!usage) {
+    std::cerr << "host: " << error << "\n";
+    return nullptr;
+  }
+  usage->Log(vesperlog::VREvent::START_SDK_APPLICATION, nullptr);
+  if (const std::string failure = usage->WaitForUploads(kUploadPatience);
+      !failure.empty()) {
+    std::cerr << "host: usage log: " << failure << "\n";
+    return nullptr;
+  }
+  return usage;
+}
+
+// Reports how the panorama was viewed and the end of the application, and
+// waits for the uploads. Returns false with the message printed on failure.
+bool FinishUsageLog(UsageLog* usage, const PanoRunResult& shown,
+                    std::chrono::milliseconds run_time) {
+  std::cout << "== usage log\n";
+  auto view = std::make_shared<vesperlog::VREvent>();
+  view->set_duration_ms(shown.time_to_last_tile.count());
+  view->mutable_trilobe()->mutable_view()->set_orientation(
+      vesperlog::VREvent::Trilobe::View::LANDSCAPE);
+  view->mutable_trilobe()->mutable_view()->set_num_panos(1);
+  if (shown.run_time.count() > 0) {
+    view->mutable_performance_stats()->set_average_fps(
+        static_cast<int32_t>(shown.frames * 1000 / shown.run_time.count()));
+  }
+  usage->Log(vesperlog::VREvent::TRILOBE_VIEW_HMD, view);
+  auto stop = std::make_shared<vesperlog::VREvent>();
+  stop->set_duration_ms(run_time.count());
+  usage->Log(vesperlog::VREvent::STOP_APPLICATION, stop);
+  if (const std::string failure = usage->WaitForUploads(kUploadPatience);
+      !failure.empty()) {
+    std::cerr << "host: usage log: " << failure << "\n";
+    return false;
+  }
+  std::cout << "every usage event was delivered to " << usage->endpoint()
+            << "\n";
+  return true;
+}
 
 // Returns the panorama to show: --pano, or the generated one, which is made
 // when it is not there yet. Empty, with `*error` set, on failure.
@@ -66,7 +141,7 @@ std::string PreparePanorama(std::string* error) {
   return path;
 }
 
-int ShowPanorama() {
+int ShowPanorama(PanoRunResult* shown) {
   std::cout << "== panorama\n";
   std::string error;
   PanoRunOptions options;
@@ -82,6 +157,7 @@ int ShowPanorama() {
   std::cout << "showing " << options.panorama_path << " in tiles of "
             << options.tile_size << " pixels\n";
   const PanoRunResult result = RunPanorama(options, std::cout);
+  *shown = result;
   switch (result.outcome) {
     case PanoRunResult::kShown:
       return kOk;
@@ -100,6 +176,13 @@ std::string CheckFlags() {
   if (FLAGS_tile_size < 1) return "--tile_size must be positive";
   if (FLAGS_frame_rate <= 0) return "--frame_rate must be positive";
   if (FLAGS_timeout_seconds < 1) return "--timeout_seconds must be positive";
+  if (!FLAGS_log_url.empty() &&
+      nacre::Url::FromEncoded(FLAGS_log_url).GetScheme() != "https") {
+    return "--log_url must be an https URL, not \"" + FLAGS_log_url + "\"";
+  }
+  if (FLAGS_log_url.empty() && !FLAGS_log_ca_bundle.empty()) {
+    return "--log_ca_bundle goes with --log_url";
+  }
   return "";
 }
 
@@ -126,7 +209,17 @@ int Run() {
   std::cout << "== display geometry: viewer \"" << FLAGS_viewer
             << "\" on phone \"" << FLAGS_phone << "\"\n";
   PrintHmdReport(lumo::CompositeHmd(preset->viewer, preset->phone), std::cout);
-  return ShowPanorama();
+
+  const auto start = std::chrono::steady_clock::now();
+  const std::unique_ptr<UsageLog> usage = StartUsageLog();
+  if (!usage) return kEndpointFailed;
+  PanoRunResult shown;
+  if (const int status = ShowPanorama(&shown); status != kOk) return status;
+  const auto run_time = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  if (!FinishUsageLog(usage.get(), shown, run_time)) return kEndpointFailed;
+  std::cout << "output in " << FLAGS_output_dir << "\n";
+  return kOk;
 }
 
 }  // namespace

@@ -51,7 +51,14 @@ for pattern in \
   '^trigger arrived as a task at the start of frame [0-9]+$' \
   '^back arrived as a task at the start of frame [0-9]+$' \
   '^frames [0-9]+ \([0-9]+ submitted\), tiles 8$' \
-  '^first tile after [0-9]+ ms \(frame [0-9]+\), last tile after [0-9]+ ms \(frame [0-9]+\)$'; do
+  '^first tile after [0-9]+ ms \(frame [0-9]+\), last tile after [0-9]+ ms \(frame [0-9]+\)$' \
+  "^embedded endpoint at https://127\.0\.0\.1:[0-9]+/log, its certificate in $DIR/out/endpoint_ca.pem$" \
+  '^endpoint: upload 1 at .* UTC from kit 1\.0 on .*, 1 event\(s\)$' \
+  '^endpoint:   START_SDK_APPLICATION \(2000\) at .* viewer "Corvala examples" "standard" app "Corvala example host" org\.corvala\.examples\.host 1\.0$' \
+  '^endpoint:   TRILOBE_VIEW_HMD \(1005\) at .* duration [0-9]+ ms view LANDSCAPE panoramas 1 average [0-9]+ fps$' \
+  '^endpoint:   STOP_APPLICATION \(4\) at .* duration [0-9]+ ms$' \
+  '^every usage event was delivered to https://127\.0\.0\.1:[0-9]+/log$' \
+  "^output in $DIR/out$"; do
   expect main out "$pattern"
 done
 [ -s "$DIR/out/generated_pano.jpg" ] || fail "main: no generated panorama"
@@ -69,6 +76,14 @@ expect undecodable_pano err "^host: cannot decode the panorama $DIR/garbage.jpg$
 
 run unknown_viewer 3 --viewer=none
 expect unknown_viewer err '^host: .*: no viewer preset "none" \(there are: standard, wide\)$'
+
+run unreachable_endpoint 7 --log_url=https://127.0.0.1:1/log
+expect unreachable_endpoint err '^host: usage log: cannot reach https://127\.0\.0\.1:1/log: '
+grep -q '^== panorama' "$DIR/unreachable_endpoint.out" &&
+  fail "unreachable_endpoint: the panorama was shown all the same"
+
+run plain_http_endpoint 2 --log_url=http://127.0.0.1:1/log
+expect plain_http_endpoint err '^host: --log_url must be an https URL'
 
 run stray_argument 2 stray
 expect stray_argument err '^host: unexpected argument "stray"'

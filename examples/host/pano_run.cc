@@ -82,6 +82,7 @@ PanoRunResult RunPanorama(const PanoRunOptions& options, std::ostream& out) {
       }
     }
     progress.Finish();
+    result.run_time = Since(view->start_time(), lumo::Clock::now());
     if (view->back_pressed()) result.outcome = PanoRunResult::kShown;
     result.frames = view->frames();
     result.tiles = view->tiles_in_scene();

@@ -44,6 +44,8 @@ struct PanoRunResult {
   int tiles = 0;
   std::chrono::milliseconds time_to_first_tile{0};
   std::chrono::milliseconds time_to_last_tile{0};
+  // From the start of fetching to the end of the last frame.
+  std::chrono::milliseconds run_time{0};
 };
 
 // Shows the panorama of `options`, writing the progress bar, the input that
