@@ -1,5 +1,7 @@
 #include "mesh/collada_io.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <clocale>
 #include <cstdint>
@@ -116,10 +118,62 @@ void ForEachToken(const char* text, Visit visit) {
   }
 }
 
+// Converts a plain decimal token ("-12.5", "3e-4") exactly as the C library
+// would when its digits fit 53 bits and its power of ten is at most 10^22:
+// both numbers are then exact doubles, and one division or product rounds
+// correctly. Returns false for any other token.
+bool ParseSimpleDouble(const char* first, const char* last, double* value) {
+  static constexpr double kPowers[] = {
+      1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char* p = first;
+  const bool negative = p < last && *p == '-';
+  if (negative) ++p;
+  uint64_t mantissa = 0;
+  int digits = 0;
+  int exponent = 0;
+  bool any_digit = false;
+  for (; p < last && *p >= '0' && *p <= '9'; ++p) {
+    any_digit = true;
+    if (mantissa != 0 || *p != '0') ++digits;
+    mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+    if (digits > 15) return false;
+  }
+  if (p < last && *p == '.') {
+    for (++p; p < last && *p >= '0' && *p <= '9'; ++p) {
+      any_digit = true;
+      if (mantissa != 0 || *p != '0') ++digits;
+      mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+      --exponent;
+      if (digits > 15) return false;
+    }
+  }
+  if (!any_digit) return false;
+  if (p < last && (*p == 'e' || *p == 'E')) {
+    ++p;
+    const bool negative_exponent = p < last && *p == '-';
+    if (p < last && (*p == '-' || *p == '+')) ++p;
+    int written = 0;
+    int count = 0;
+    for (; p < last && *p >= '0' && *p <= '9' && count < 4; ++p, ++count) {
+      written = written * 10 + (*p - '0');
+    }
+    if (count == 0 || count == 4) return false;
+    exponent += negative_exponent ? -written : written;
+  }
+  if (p != last || exponent < -22 || exponent > 22) return false;
+  double result = static_cast<double>(mantissa);
+  result =
+      exponent < 0 ? result / kPowers[-exponent] : result * kPowers[exponent];
+  *value = negative ? -result : result;
+  return true;
+}
+
 // Converts the longest valid prefix of a token with C conventions; a token
 // without one gives 0.
 float ParseFloat(const char* first, const char* last) {
   double value = 0.0;
+  if (ParseSimpleDouble(first, last, &value)) return static_cast<float>(value);
   const std::from_chars_result result = std::from_chars(first, last, value);
   // Signs, hexadecimal forms and values outside the double range take the C
   // library's path.
@@ -137,9 +191,29 @@ void ReadFloatArray(const char* text, std::vector<float>* values) {
 }
 
 void ReadIndexArray(const char* text, std::vector<uint32_t>* indices) {
-  ForEachToken(text, [indices](const char* first, const char*) {
-    indices->push_back(static_cast<uint32_t>(ParseInteger(first, nullptr)));
-  });
+  if (text == nullptr) return;
+  const char* p = text;
+  for (;;) {
+    while (IsSpace(*p)) ++p;
+    if (*p == '\0') return;
+    // Up to 18 digits cannot overflow; longer numbers take the saturating
+    // path.
+    const char* start = p;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    uint64_t magnitude = 0;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9' && digits < 18; ++p, ++digits) {
+      magnitude = magnitude * 10 + static_cast<uint64_t>(*p - '0');
+    }
+    if (*p >= '0' && *p <= '9') {
+      magnitude = static_cast<uint64_t>(ParseInteger(start, &p));
+    } else if (negative) {
+      magnitude = 0 - magnitude;
+    }
+    indices->push_back(static_cast<uint32_t>(magnitude));
+    while (*p != '\0' && !IsSpace(*p)) ++p;  // The rest of the token.
+  }
 }
 
 void ReadSource(const TiXmlElement* element, SourceTable* sources) {
@@ -167,61 +241,55 @@ Input MakeInput(const TiXmlElement* element) {
   return input;
 }
 
-// Maps (position, normal, texture) index triples to vertex numbers.
+// Maps (position, normal, texture) index triples to vertex numbers, which
+// are filed densely from 0. Triples are chained under their position index
+// in a direct table while position indices stay below a bound proportional
+// to the corners walked so far; larger ones go to a tree.
 class CornerTable {
  public:
-  explicit CornerTable(size_t expected) {
-    size_t capacity = 16;
-    while (capacity < 2 * expected) capacity *= 2;
-    slots_.resize(capacity);
-    mask_ = capacity - 1;
-  }
-
-  // Returns the number filed under the triple, or files `next` under it and
-  // returns `next`.
-  uint32_t FindOrInsert(uint32_t a, uint32_t b, uint32_t c, uint32_t next) {
-    if (2 * (size_ + 1) > slots_.size()) Grow();
-    Slot* slot = Probe(a, b, c);
-    if (!slot->used) {
-      *slot = {a, b, c, next, true};
-      ++size_;
+  // Returns the number filed under the triple, or files `next` (the count of
+  // numbers filed so far) under it and returns `next`.
+  uint32_t FindOrInsert(uint32_t position, uint32_t normal, uint32_t texture,
+                        uint32_t next) {
+    ++corners_;
+    if (position < heads_.size()) {
+      for (uint32_t n = heads_[position]; n != 0; n = entries_[n - 1].next) {
+        const Entry& entry = entries_[n - 1];
+        if (entry.normal == normal && entry.texture == texture) return n - 1;
+      }
     }
-    return slot->number;
+    // A triple filed in the tree while the limit was lower stays there.
+    const std::array<uint32_t, 3> key = {position, normal, texture};
+    if (!others_.empty()) {
+      const auto found = others_.find(key);
+      if (found != others_.end()) return found->second;
+    }
+    if (position < DirectLimit()) {
+      if (position >= heads_.size()) {
+        heads_.resize(std::max<size_t>(position + 1, 2 * heads_.size()), 0);
+      }
+      entries_.push_back({normal, texture, heads_[position]});
+      heads_[position] = next + 1;
+    } else {
+      others_.emplace(key, next);
+      entries_.push_back({});  // Keeps numbers dense.
+    }
+    return next;
   }
 
  private:
-  struct Slot {
-    uint32_t a = 0, b = 0, c = 0;
-    uint32_t number = 0;
-    bool used = false;
+  struct Entry {
+    uint32_t normal = 0;
+    uint32_t texture = 0;
+    uint32_t next = 0;  // 1 + number of the next entry in the chain, or 0.
   };
 
-  Slot* Probe(uint32_t a, uint32_t b, uint32_t c) {
-    uint64_t h = (static_cast<uint64_t>(a) * 0x9E3779B97F4A7C15ull) ^
-                 (static_cast<uint64_t>(b) * 0xC2B2AE3D27D4EB4Full) ^
-                 (static_cast<uint64_t>(c) * 0x165667B19E3779F9ull);
-    h ^= h >> 29;
-    for (size_t i = static_cast<size_t>(h) & mask_;; i = (i + 1) & mask_) {
-      Slot& slot = slots_[i];
-      if (!slot.used || (slot.a == a && slot.b == b && slot.c == c)) {
-        return &slot;
-      }
-    }
-  }
+  size_t DirectLimit() const { return 4 * corners_ + 4096; }
 
-  void Grow() {
-    std::vector<Slot> old;
-    old.swap(slots_);
-    slots_.resize(old.size() * 2);
-    mask_ = slots_.size() - 1;
-    for (const Slot& slot : old) {
-      if (slot.used) *Probe(slot.a, slot.b, slot.c) = slot;
-    }
-  }
-
-  std::vector<Slot> slots_;
-  size_t mask_ = 0;
-  size_t size_ = 0;
+  std::vector<uint32_t> heads_;  // 1 + number of the chain's first entry.
+  std::vector<Entry> entries_;   // Indexed by vertex number.
+  std::map<std::array<uint32_t, 3>, uint32_t> others_;
+  size_t corners_ = 0;
 };
 
 // The attributes of one geometry, before they join the mesh.
@@ -374,7 +442,7 @@ void ImportGeometry(const TiXmlElement* geometry, SourceTable* sources,
   const size_t k = inputs.size();
   if (k > 0) {
     const SourceResolver resolver(sources, &entries);
-    CornerTable table(list.size() / k + 1);
+    CornerTable table;
     uint32_t made = 0;
     for (size_t i = 0; i < list.size(); i += k) {
       uint32_t index[3] = {0, 0, 0};  // Position, normal, texture.
