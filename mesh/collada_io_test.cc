@@ -356,16 +356,20 @@ TEST(ImportDae, UnknownSourceThrowsErrorAndKeepsEarlierGeometries) {
       Geometry(FloatSource("a", "0 0 0 1 0 0 0 1 0", 3) +
                "<triangles><input semantic=\"VERTEX\" source=\"#a\" "
                "offset=\"0\"/><p>0 1 2</p></triangles>");
-  const std::string kBadSources[] = {"#missing", "#v"};
-  for (const std::string& bad : kBadSources) {
+  // The second geometry's triangles name an unknown id, or a vertex entry
+  // whose only input names an unknown id.
+  const std::string kBadGeometries[] = {
+      Geometry("<triangles><input semantic=\"VERTEX\" source=\"#missing\" "
+               "offset=\"0\"/><p>0 1 2</p></triangles>"),
+      Geometry("<vertices id=\"v\"><input source=\"#nothing\"/></vertices>"
+               "<triangles><input semantic=\"VERTEX\" source=\"#v\" "
+               "offset=\"0\"/><p>0 1 2</p></triangles>"),
+  };
+  for (const std::string& bad : kBadGeometries) {
     SCOPED_TRACE(bad);
-    const std::string document = Document(
-        kGood + Geometry("<vertices id=\"v\"><input source=\"#nothing\"/>"
-                         "</vertices><triangles><input semantic=\"VERTEX\" "
-                         "source=\"" +
-                         bad +
-                         "\" offset=\"0\"/><p>0 1 2</p>"
-                         "</triangles>"));
+    std::string geometries = kGood;
+    geometries += bad;
+    const std::string document = Document(geometries);
     std::istringstream in(document);
     Mesh mesh;
     try {

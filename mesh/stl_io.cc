@@ -182,8 +182,8 @@ void Export_STL(std::ostream& out, Mesh* mesh, Options& /*options*/) {
   }
 
   unsigned char header[kHeaderBytes + 4] = {};
-  std::memcpy(header, mesh->comment.data(),
-              std::min(mesh->comment.size(), kHeaderBytes));
+  std::copy_n(mesh->comment.begin(),
+              std::min(mesh->comment.size(), kHeaderBytes), header);
   WriteInt32(static_cast<uint32_t>(triangles), header + kHeaderBytes);
   out.write(reinterpret_cast<const char*>(header), sizeof(header));
 

@@ -215,8 +215,8 @@ TEST(Rply, RejectsMalformedHeaders) {
       "ply\nformat ascii 1.0\nelement v 99999999999999999999999\nend_header\n",
       "ply\nformat ascii 1.0\nelement v 1x\nend_header\n",
       "ply\nformat ascii 1.0\nelement v 1\nproperty int128 x\nend_header\n",
-      "ply\nformat ascii 1.0\nelement v 1\nproperty list float int x\n"
-      "end_header\n",
+      ("ply\nformat ascii 1.0\nelement v 1\nproperty list float int x\n"
+       "end_header\n"),
       "ply\nformat ascii 1.0\nelement v 1\nproperty float\nend_header\n",
       "ply\nformat ascii 1.0\nbogus line\nend_header\n",
       "ply\nformat ascii 1.0\nelement v 1\n",
