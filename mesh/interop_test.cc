@@ -19,6 +19,7 @@
 #include "mesh/collada_io.h"
 #include "mesh/ply_io.h"
 #include "mesh/stl_io.h"
+#include "mesh/testing/independent_scene.h"
 
 namespace {
 
@@ -73,40 +74,6 @@ std::vector<Triangle> Triangles(const aiScene& scene) {
   }
   std::sort(triangles.begin(), triangles.end());
   return triangles;
-}
-
-// Builds a scene of one mesh with one material, as the exporters expect.
-// It has positions only: that writer gives normals the offset of the
-// positions, and the reader walks one index list entry per input.
-std::unique_ptr<aiScene> SceneOf(const Mesh& mesh) {
-  auto scene = std::make_unique<aiScene>();
-  scene->mNumMaterials = 1;
-  scene->mMaterials = new aiMaterial* [1] { new aiMaterial() };
-  auto* out = new aiMesh();
-  out->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
-  out->mMaterialIndex = 0;
-  out->mNumVertices = static_cast<unsigned>(mesh.vertices.size());
-  out->mVertices = new aiVector3D[out->mNumVertices];
-  for (unsigned i = 0; i < out->mNumVertices; ++i) {
-    const Vector3& v = mesh.vertices[i];
-    out->mVertices[i] = aiVector3D(v.x, v.y, v.z);
-  }
-  out->mNumFaces = static_cast<unsigned>(mesh.indices.size() / 3);
-  out->mFaces = new aiFace[out->mNumFaces];
-  for (unsigned f = 0; f < out->mNumFaces; ++f) {
-    out->mFaces[f].mNumIndices = 3;
-    out->mFaces[f].mIndices = new unsigned[3];
-    for (int c = 0; c < 3; ++c) {
-      out->mFaces[f].mIndices[c] =
-          static_cast<unsigned>(mesh.indices[3 * f + c]);
-    }
-  }
-  scene->mNumMeshes = 1;
-  scene->mMeshes = new aiMesh* [1] { out };
-  scene->mRootNode = new aiNode();
-  scene->mRootNode->mNumMeshes = 1;
-  scene->mRootNode->mMeshes = new unsigned[1]{0};
-  return scene;
 }
 
 // Rewrites the document at `path`: its `polylist` elements, whose polygons

@@ -19,6 +19,7 @@
 #include "mesh/collada_io.h"
 #include "mesh/ply_io.h"
 #include "mesh/stl_io.h"
+#include "mesh/testing/independent_scene.h"
 
 namespace {
 
@@ -61,37 +62,6 @@ std::string PathFor(const char* name) {
       std::filesystem::temp_directory_path() / "mesh_bench";
   std::filesystem::create_directories(dir);
   return (dir / name).string();
-}
-
-// The scene that the independent writers take: one mesh, one material.
-std::unique_ptr<aiScene> SceneOf(const Mesh& mesh) {
-  auto scene = std::make_unique<aiScene>();
-  scene->mNumMaterials = 1;
-  scene->mMaterials = new aiMaterial* [1] { new aiMaterial() };
-  auto* out = new aiMesh();
-  out->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
-  out->mNumVertices = static_cast<unsigned>(mesh.vertices.size());
-  out->mVertices = new aiVector3D[out->mNumVertices];
-  for (unsigned i = 0; i < out->mNumVertices; ++i) {
-    const Vector3& v = mesh.vertices[i];
-    out->mVertices[i] = aiVector3D(v.x, v.y, v.z);
-  }
-  out->mNumFaces = static_cast<unsigned>(mesh.indices.size() / 3);
-  out->mFaces = new aiFace[out->mNumFaces];
-  for (unsigned f = 0; f < out->mNumFaces; ++f) {
-    out->mFaces[f].mNumIndices = 3;
-    out->mFaces[f].mIndices = new unsigned[3];
-    for (unsigned c = 0; c < 3; ++c) {
-      out->mFaces[f].mIndices[c] =
-          static_cast<unsigned>(mesh.indices[3 * f + c]);
-    }
-  }
-  scene->mNumMeshes = 1;
-  scene->mMeshes = new aiMesh* [1] { out };
-  scene->mRootNode = new aiNode();
-  scene->mRootNode->mNumMeshes = 1;
-  scene->mRootNode->mMeshes = new unsigned[1]{0};
-  return scene;
 }
 
 const aiScene& BigScene() {

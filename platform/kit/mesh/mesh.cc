@@ -3,9 +3,7 @@
 #include <cmath>
 
 void Mesh::Clear() {
-  name.clear();
   comment.clear();
-  units.clear();
   indices.clear();
   vertices.clear();
   normals.clear();

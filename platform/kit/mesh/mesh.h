@@ -47,7 +47,8 @@ struct Vector4 {
 // one entry per vertex when present.
 class Mesh {
  public:
-  // Empties every member: afterwards `comment` and all arrays are empty.
+  // Empties `comment` and every array; `name` and `units`, which belong to
+  // the caller, stay as they are.
   void Clear();
 
   // Return true iff the attribute array is non-empty and has exactly one entry

@@ -26,8 +26,10 @@ TEST(Mesh, PresenceNeedsOneEntryPerVertex) {
   }
 }
 
-TEST(Mesh, ClearEmptiesCommentAndArrays) {
+TEST(Mesh, ClearEmptiesCommentAndArraysOnly) {
   Mesh mesh;
+  mesh.name = "name";
+  mesh.units = "mm";
   mesh.comment = "text";
   mesh.indices = {0, 1, 2};
   mesh.vertices.resize(3);
@@ -41,6 +43,8 @@ TEST(Mesh, ClearEmptiesCommentAndArrays) {
   EXPECT_TRUE(mesh.normals.empty());
   EXPECT_TRUE(mesh.colors.empty());
   EXPECT_TRUE(mesh.texCoords.empty());
+  EXPECT_EQ(mesh.name, "name");
+  EXPECT_EQ(mesh.units, "mm");
 }
 
 TEST(Mesh, TrimStringStripsWhiteSpaceAtBothEnds) {
