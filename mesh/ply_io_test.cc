@@ -1,6 +1,7 @@
 #include "mesh/ply_io.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cmath>
@@ -18,9 +19,10 @@ namespace {
 class TempPath {
  public:
   TempPath() {
+    // Tests run in parallel processes: the process id keeps paths apart.
     static int counter = 0;
-    path_ = testing::TempDir() + "/ply_io_test_" + std::to_string(counter++) +
-            ".ply";
+    path_ = testing::TempDir() + "/ply_io_test_" + std::to_string(getpid()) +
+            "_" + std::to_string(counter++) + ".ply";
   }
   ~TempPath() { std::remove(path_.c_str()); }
   const char* path() const { return path_.c_str(); }

@@ -475,6 +475,8 @@ int ply_read(p_ply ply) {
   if (!ply->header_read) return 0;
   t_ply_argument_ argument;
   for (t_ply_element_& element : ply->elements) {
+    // Instances without properties take no bytes, however many there are.
+    if (element.properties.empty()) continue;
     for (long i = 0; i < element.instances; ++i) {
       for (t_ply_property_& property : element.properties) {
         if (!ply->ReadProperty(&property, &argument)) {

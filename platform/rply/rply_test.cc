@@ -1,6 +1,7 @@
 #include "platform/rply/rply.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -15,9 +16,10 @@ namespace {
 class TempFile {
  public:
   explicit TempFile(const std::string& contents) {
+    // Tests run in parallel processes: the process id keeps paths apart.
     static int counter = 0;
-    path_ =
-        testing::TempDir() + "/rply_test_" + std::to_string(counter++) + ".ply";
+    path_ = testing::TempDir() + "/rply_test_" + std::to_string(getpid()) +
+            "_" + std::to_string(counter++) + ".ply";
     std::ofstream(path_, std::ios::binary) << contents;
   }
   ~TempFile() { std::remove(path_.c_str()); }
@@ -259,6 +261,19 @@ TEST(Rply, RejectsMalformedBodies) {
     EXPECT_EQ(ply_read(ply), 0);
     ply_close(ply);
   }
+}
+
+TEST(Rply, ElementsWithoutPropertiesTakeNoTime) {
+  TempFile file(
+      "ply\nformat ascii 1.0\nelement nothing 9223372036854775807\n"
+      "element v 1\nproperty uchar a\nend_header\n7\n");
+  p_ply ply = ply_open(file.path(), nullptr);
+  ASSERT_EQ(ply_read_header(ply), 1);
+  std::vector<Call> calls;
+  ply_set_read_cb(ply, "v", "a", Record, &calls, 0);
+  EXPECT_EQ(ply_read(ply), 1);
+  EXPECT_EQ(calls, (std::vector<Call>{{0, 0, 7}}));
+  ply_close(ply);
 }
 
 TEST(Rply, CallbackReturningZeroAbortsTheRead) {
