@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <iterator>
 #include <limits>
@@ -184,7 +185,14 @@ float ParseFloat(const char* first, const char* last) {
   return static_cast<float>(value);
 }
 
+// Numbers in these lists take at least two characters with their separator;
+// reserving for one per four characters spares most regrowth.
+size_t ExpectedTokens(const char* text) {
+  return text == nullptr ? 0 : std::strlen(text) / 4;
+}
+
 void ReadFloatArray(const char* text, std::vector<float>* values) {
+  values->reserve(values->size() + ExpectedTokens(text));
   ForEachToken(text, [values](const char* first, const char* last) {
     values->push_back(ParseFloat(first, last));
   });
@@ -192,6 +200,7 @@ void ReadFloatArray(const char* text, std::vector<float>* values) {
 
 void ReadIndexArray(const char* text, std::vector<uint32_t>* indices) {
   if (text == nullptr) return;
+  indices->reserve(indices->size() + ExpectedTokens(text));
   const char* p = text;
   for (;;) {
     while (IsSpace(*p)) ++p;
@@ -201,12 +210,12 @@ void ReadIndexArray(const char* text, std::vector<uint32_t>* indices) {
     const char* start = p;
     const bool negative = *p == '-';
     if (*p == '-' || *p == '+') ++p;
-    uint64_t magnitude = 0;
-    int digits = 0;
-    for (; *p >= '0' && *p <= '9' && digits < 18; ++p, ++digits) {
-      magnitude = magnitude * 10 + static_cast<uint64_t>(*p - '0');
+    const char* digits = p;
+    uint64_t magnitude = 0;  // Wraps past 19 digits; redone below then.
+    for (unsigned d; (d = static_cast<unsigned char>(*p) - '0') < 10; ++p) {
+      magnitude = magnitude * 10 + d;
     }
-    if (*p >= '0' && *p <= '9') {
+    if (p - digits > 18) {
       magnitude = static_cast<uint64_t>(ParseInteger(start, &p));
     } else if (negative) {
       magnitude = 0 - magnitude;
@@ -397,8 +406,11 @@ void ReadInputs(const TiXmlElement* triangles, std::vector<Input>* inputs,
 // that the mesh already has.
 void AppendGeometry(const GeometryData& data, Mesh* mesh) {
   const size_t vertex_total = mesh->vertices.size();
+  const size_t index_total = mesh->indices.size();
+  mesh->indices.resize(index_total + data.corners.size());
+  int32_t* indices = mesh->indices.data() + index_total;
   for (uint32_t corner : data.corners) {
-    mesh->indices.push_back(static_cast<int32_t>(corner + vertex_total));
+    *indices++ = static_cast<int32_t>(corner + vertex_total);
   }
   mesh->vertices.insert(mesh->vertices.end(), data.positions.begin(),
                         data.positions.end());
@@ -443,6 +455,7 @@ void ImportGeometry(const TiXmlElement* geometry, SourceTable* sources,
   if (k > 0) {
     const SourceResolver resolver(sources, &entries);
     CornerTable table;
+    data.corners.reserve((list.size() + k - 1) / k);
     uint32_t made = 0;
     for (size_t i = 0; i < list.size(); i += k) {
       uint32_t index[3] = {0, 0, 0};  // Position, normal, texture.
