@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <limits>
@@ -13,19 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "mesh/testing/mesh_values.h"
+
 namespace {
-
-std::vector<float> Flatten(const std::vector<Vector3>& values) {
-  std::vector<float> out;
-  for (const Vector3& v : values) out.insert(out.end(), {v.x, v.y, v.z});
-  return out;
-}
-
-std::vector<float> Flatten(const std::vector<Vector2>& values) {
-  std::vector<float> out;
-  for (const Vector2& v : values) out.insert(out.end(), {v.x, v.y});
-  return out;
-}
 
 Mesh OneTriangle() {
   Mesh mesh;
@@ -159,24 +148,9 @@ TEST(ExportDae, PartialTriangleIndicesAreStillListed) {
 }
 
 TEST(ExportDae, FloatsAreWrittenAsTheStandardStreamWritesThem) {
-  const float kValues[] = {0.1f,
-                           1e6f,
-                           999999.0f,
-                           999999.5f,
-                           1e-4f,
-                           9.9e-5f,
-                           -0.0f,
-                           123456789.0f,
-                           1.0f / 3,
-                           1e-40f,
-                           3.4e38f,
-                           INFINITY,
-                           -INFINITY,
-                           std::numeric_limits<float>::quiet_NaN(),
-                           -std::numeric_limits<float>::quiet_NaN()};
   Mesh mesh;
   std::ostringstream want;
-  for (float value : kValues) {
+  for (float value : kFormattedFloats) {
     mesh.vertices.emplace_back(value, 0, 0);
     want << value << " 0 0 ";
   }

@@ -4,14 +4,14 @@
 #include <unistd.h>
 
 #include <clocale>
-#include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <limits>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "mesh/testing/mesh_values.h"
 
 namespace {
 
@@ -66,12 +66,6 @@ std::string WritePly(Mesh mesh, Options options = Options()) {
   TempPath file;
   Export_PLY(file.path(), &mesh, options);
   return file.Read();
-}
-
-std::vector<float> Flatten(const std::vector<Vector3>& values) {
-  std::vector<float> out;
-  for (const Vector3& v : values) out.insert(out.end(), {v.x, v.y, v.z});
-  return out;
 }
 
 const char kFullFile[] =
@@ -294,22 +288,7 @@ TEST(ExportPly, WritesOnlyAttributesThatArePresentAndKept) {
 }
 
 TEST(ExportPly, FloatsAreWrittenAsTheStandardStreamWritesThem) {
-  const float kValues[] = {0.1f,
-                           1e6f,
-                           999999.0f,
-                           999999.5f,
-                           1e-4f,
-                           9.9e-5f,
-                           -0.0f,
-                           123456789.0f,
-                           1.0f / 3,
-                           1e-40f,
-                           3.4e38f,
-                           INFINITY,
-                           -INFINITY,
-                           std::numeric_limits<float>::quiet_NaN(),
-                           -std::numeric_limits<float>::quiet_NaN()};
-  for (float value : kValues) {
+  for (float value : kFormattedFloats) {
     SCOPED_TRACE(value);
     Mesh mesh;
     mesh.vertices = {Vector3(value, 0, 0)};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "mesh/internal/sort_vertex.h"
+#include "mesh/testing/mesh_values.h"
 
 namespace {
 
@@ -70,16 +72,6 @@ std::string WriteStl(Mesh mesh) {
   Options options;
   Export_STL(out, &mesh, options);
   return out.str();
-}
-
-std::vector<float> Flatten(const std::vector<Vector3>& vertices) {
-  std::vector<float> values;
-  for (const Vector3& v : vertices) {
-    values.push_back(v.x);
-    values.push_back(v.y);
-    values.push_back(v.z);
-  }
-  return values;
 }
 
 float NextFloatUp(float value) {
@@ -295,6 +287,17 @@ TEST(StlIo, PathsThatCannotBeOpenedThrow) {
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "Could not open output file.");
   }
+}
+
+TEST(StlIo, LeavesTheNumericLocaleAlone) {
+  if (std::setlocale(LC_NUMERIC, "C.UTF-8") == nullptr) {
+    GTEST_SKIP() << "no C.UTF-8 locale";
+  }
+  Mesh mesh = ReadStl(StlFile("c", {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}));
+  EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C.UTF-8");
+  WriteStl(mesh);
+  EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C.UTF-8");
+  std::setlocale(LC_NUMERIC, "C");
 }
 
 TEST(SortCorners, GivesTheOrderOfTheComparison) {
