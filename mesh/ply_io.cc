@@ -200,9 +200,12 @@ void Import_PLY(const char* path, Mesh* mesh) {
   PlyCloser closer(ply);
   if (!ply_read_header(ply)) throw std::runtime_error("Invalid PLY file.");
 
-  for (const char* comment = ply_get_next_comment(ply, nullptr);
-       comment != nullptr; comment = ply_get_next_comment(ply, comment)) {
-    if (!mesh->comment.empty()) mesh->comment.push_back(' ');
+  // Every comment after the first is joined with one space, even to an
+  // empty one.
+  const char* first = ply_get_next_comment(ply, nullptr);
+  for (const char* comment = first; comment != nullptr;
+       comment = ply_get_next_comment(ply, comment)) {
+    if (comment != first) mesh->comment.push_back(' ');
     mesh->comment.append(comment);
   }
 

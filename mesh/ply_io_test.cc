@@ -104,6 +104,28 @@ TEST(ImportPly, ReadsEveryAttributeAndJoinsComments) {
   EXPECT_EQ(mesh.colors[2].w, 0.0f);  // Alpha is never read.
 }
 
+TEST(ImportPly, JoinsEveryCommentWithOneSpace) {
+  struct Case {
+    const char* comments;
+    const char* joined;
+  };
+  const Case kCases[] = {
+      {"comment one\n", "one"},
+      {"comment one\ncomment two words\n", "one two words"},
+      {"comment\ncomment middle\ncomment\n", " middle "},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.comments);
+    const Mesh mesh =
+        ReadPly(std::string("ply\nformat ascii 1.0\n") + c.comments +
+                "element vertex 1\nproperty float x\n"
+                "element face 1\n"
+                "property list uchar int vertex_indices\n"
+                "end_header\n0\n3 0 0 0\n");
+    EXPECT_EQ(mesh.comment, c.joined);
+  }
+}
+
 TEST(ImportPly, ReadsFaceListsAndVertexOrders) {
   struct Case {
     const char* name;
