@@ -1,0 +1,149 @@
+#include "runtime/task_loop.h"
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <limits>
+#include <utility>
+
+#include "platform/nacre/base/logging.h"
+#include "runtime/platform_thread.h"
+
+namespace lumo {
+namespace {
+
+// The longest single wait of the worker. Waits for later due times are cut
+// into pieces of this length, which keeps the standard library's deadline
+// arithmetic far from overflow for due times near the end of the clock.
+constexpr Clock::duration kMaxWait = std::chrono::hours(24);
+
+// Returns `now` plus `delay_ms` milliseconds, saturated to the clock's range.
+Clock::time_point AddMilliseconds(Clock::time_point now, int64_t delay_ms) {
+  constexpr int64_t kNanosPerMilli = 1000000;
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  const int64_t base = now.time_since_epoch().count();
+  int64_t delay_ns;
+  if (delay_ms > kMax / kNanosPerMilli) {
+    delay_ns = kMax;
+  } else if (delay_ms < kMin / kNanosPerMilli) {
+    delay_ns = kMin;
+  } else {
+    delay_ns = delay_ms * kNanosPerMilli;
+  }
+  int64_t sum;
+  if (delay_ns > 0 && base > kMax - delay_ns) {
+    sum = kMax;
+  } else if (delay_ns < 0 && base < kMin - delay_ns) {
+    sum = kMin;
+  } else {
+    sum = base + delay_ns;
+  }
+  return Clock::time_point(Clock::duration(sum));
+}
+
+}  // namespace
+
+TaskLoop::~TaskLoop() { Stop(false); }
+
+bool TaskLoop::Start() {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (thread_ || stopping_) return false;
+  thread_ = std::make_unique<PlatformThread>();
+  // Run returns once the worker has started; the worker then waits for mu_.
+  CHECK(thread_->Run(std::bind(&TaskLoop::Loop, this)));
+  return true;
+}
+
+bool TaskLoop::Stop(bool run_pending) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!thread_ || stopping_) return false;
+    if (!run_pending) queue_.Clear();
+    stopping_ = true;
+    cv_.notify_all();
+  }
+  // Joined without mu_, so tasks run during the stop and other threads can
+  // still reach the loop (and be refused). Start is refused while stopping,
+  // so thread_ stays as it is until the reset below.
+  thread_->Join();
+  std::lock_guard<std::mutex> lock(mu_);
+  thread_.reset();
+  stopping_ = false;
+  return true;
+}
+
+bool TaskLoop::IsRunning() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return thread_ && thread_->IsRunning();
+}
+
+bool TaskLoop::IsCurrentThread() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return thread_ && thread_->IsCurrentThread();
+}
+
+bool TaskLoop::IsEmpty() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return queue_.IsEmpty();
+}
+
+int TaskLoop::PostNow(Task task) {
+  return PostAtTime(std::move(task), Clock::now());
+}
+
+int TaskLoop::PostDelayed(Task task, int64_t delay_ms) {
+  return PostAtTime(std::move(task), AddMilliseconds(Clock::now(), delay_ms));
+}
+
+int TaskLoop::PostAtTime(Task task, Clock::time_point due_time) {
+  int id;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!thread_ || stopping_) return kInvalidTask;
+    id = queue_.PostAtTime(std::move(task), due_time);
+  }
+  // Notified after unlocking, so that the woken worker finds the mutex free.
+  if (id != kInvalidTask) cv_.notify_all();
+  return id;
+}
+
+bool TaskLoop::CancelTask(int id) {
+  bool removed;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!thread_ || stopping_) return false;
+    removed = queue_.Remove(id);
+  }
+  cv_.notify_all();
+  return removed;
+}
+
+void TaskLoop::Loop() {
+  std::unique_lock<std::mutex> lock(mu_);
+  // The clock never goes back, so a task due at the last reading is due now:
+  // the clock is read again only when the earliest task was not yet due, and
+  // after every wake-up.
+  Clock::time_point now = Clock::now();
+  for (;;) {
+    while (!queue_.IsItemAvailable(now)) {
+      now = Clock::now();
+      if (queue_.IsItemAvailable(now)) break;
+      if (!queue_.IsEmpty()) {
+        cv_.wait_for(lock, std::min(queue_.GetNextItemTime() - now, kMaxWait));
+      } else if (stopping_) {
+        return;
+      } else {
+        cv_.wait(lock);
+      }
+    }
+    Task task = queue_.PopNextItem(now);
+    lock.unlock();
+    // An empty task is queued like any other and skipped here.
+    if (task) task();
+    task = nullptr;  // Destroyed without the lock.
+    lock.lock();
+  }
+}
+
+}  // namespace lumo

@@ -1,0 +1,91 @@
+// A worker thread that runs posted tasks in due-time order.
+//
+//   TaskLoop loop;
+//   loop.Start();
+//   int id = loop.PostDelayed([] { Fetch(); }, 10);  // in 10 ms
+//   loop.CancelTask(id);                             // still queued: removed
+//   loop.PostNow([] { Upload(); });
+//   loop.Stop(true);  // runs Upload(), then ends the worker
+//
+// Tasks with equal due times run in posting order. Task ids run 1, 2, 3 ...
+// over the life of the loop, across stops and restarts; a refused post returns
+// kInvalidTask.
+#ifndef RUNTIME_TASK_LOOP_H_
+#define RUNTIME_TASK_LOOP_H_
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "platform/kit/base/clock.h"
+#include "runtime/thread.h"
+#include "runtime/timed_queue.h"
+
+namespace lumo {
+
+// Owns one worker thread that runs tasks one at a time. States: not started
+// (construction, after Stop) -> Start -> running -> Stop -> stopping -> not
+// started. Posts are accepted only while running.
+// Thread safety: every operation may be called from any thread, tasks
+// included, except that Stop and the destructor must not be called from a
+// task of this loop, and the destructor must not race with Stop. Tasks run
+// without the loop's lock held, so a task may post to, cancel on and query
+// its own loop. Tasks must not throw.
+class TaskLoop {
+ public:
+  using Task = std::function<void()>;
+
+  // The id of a refused post.
+  static constexpr int kInvalidTask = 0;
+
+  TaskLoop() = default;
+  TaskLoop(const TaskLoop&) = delete;
+  TaskLoop& operator=(const TaskLoop&) = delete;
+  // Stop(false): drops the queued tasks and waits for a running one.
+  virtual ~TaskLoop();
+
+  // Starts the worker. Returns false iff the loop is already started or a
+  // stop is in progress.
+  virtual bool Start();
+  // Ends the worker and returns true once it has ended. With `run_pending`
+  // false the queued tasks are dropped unrun; with true the worker first runs
+  // every queued task, waiting for delayed ones until they are due. A running
+  // task always finishes. While the stop is in progress every post returns
+  // kInvalidTask and every CancelTask false. Returns false iff the loop is not
+  // started or a stop is already in progress.
+  virtual bool Stop(bool run_pending);
+  // Returns true iff the worker exists and its thread is running.
+  virtual bool IsRunning();
+  // Returns true iff the caller is the worker thread.
+  virtual bool IsCurrentThread();
+  // Returns true iff no task is queued; a running task is no longer queued.
+  virtual bool IsEmpty();
+  // Posts `task` for Clock::now(). Returns its id, or kInvalidTask iff the
+  // loop is not running.
+  virtual int PostNow(Task task);
+  // Posts `task` for Clock::now() plus `delay_ms` milliseconds (negative
+  // delays are due at once; times beyond the clock's range saturate).
+  virtual int PostDelayed(Task task, int64_t delay_ms);
+  // Posts `task` for `due_time`. Returns its id, or kInvalidTask iff the loop
+  // is not running.
+  virtual int PostAtTime(Task task, Clock::time_point due_time);
+  // Removes the queued task `id` unrun. Returns false iff the loop is not
+  // running or no queued task has that id (it may be running or done).
+  virtual bool CancelTask(int id);
+
+ private:
+  // The worker's function: runs due tasks until a stop finds the queue empty.
+  void Loop();
+
+  std::mutex mu_;
+  std::unique_ptr<Thread> thread_;  // Guarded by mu_; null when not started.
+  std::condition_variable cv_;      // The worker waits here.
+  TimedQueue<Task> queue_;          // Guarded by mu_.
+  bool stopping_ = false;           // Guarded by mu_.
+};
+
+}  // namespace lumo
+
+#endif  // RUNTIME_TASK_LOOP_H_

@@ -1,0 +1,334 @@
+#include "runtime/task_loop.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "runtime/internal/notification.h"
+#include "runtime/internal/virtual_slot.h"
+
+namespace lumo {
+namespace {
+
+using internal::Notification;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// Records the order in which tasks run; safe from any thread.
+class Recorder {
+ public:
+  TaskLoop::Task Record(const std::string& name) {
+    return [this, name] { Add(name); };
+  }
+  void Add(const std::string& name) {
+    std::lock_guard<std::mutex> lock(mu_);
+    names_.push_back(name);
+  }
+  std::vector<std::string> names() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return names_;
+  }
+
+ private:
+  mutable std::mutex mu_;
+  std::vector<std::string> names_;
+};
+
+// Keeps the worker busy until Release(), so later posts queue up behind it.
+class Gate {
+ public:
+  TaskLoop::Task Hold() {
+    return [this] {
+      entered_.Notify();
+      released_.WaitFor();
+    };
+  }
+  bool WaitUntilEntered() { return entered_.WaitFor(); }
+  void Release() { released_.Notify(); }
+
+ private:
+  Notification entered_;
+  Notification released_;
+};
+
+// Blocks the calling task until `loop` has begun to stop: posts are refused
+// from the moment Stop has taken the queue.
+void WaitUntilStopping(TaskLoop* loop) {
+  while (loop->PostNow([] {}) != TaskLoop::kInvalidTask)
+    std::this_thread::yield();
+}
+
+// Runs `loop` until a final task has run, then returns.
+bool Drain(TaskLoop* loop) {
+  Notification done;
+  if (loop->PostNow([&done] { done.Notify(); }) == TaskLoop::kInvalidTask)
+    return false;
+  return done.WaitFor();
+}
+
+TEST(TaskLoop, RefusesEveryPostUnlessRunning) {
+  const std::function<int(TaskLoop*, TaskLoop::Task)> kPosts[] = {
+      [](TaskLoop* loop, TaskLoop::Task task) {
+        return loop->PostNow(std::move(task));
+      },
+      [](TaskLoop* loop, TaskLoop::Task task) {
+        return loop->PostDelayed(std::move(task), 0);
+      },
+      [](TaskLoop* loop, TaskLoop::Task task) {
+        return loop->PostAtTime(std::move(task), Clock::now());
+      },
+  };
+  std::atomic<int> runs{0};
+  TaskLoop loop;
+  for (const auto& post : kPosts) {
+    EXPECT_EQ(post(&loop, [&runs] { ++runs; }), TaskLoop::kInvalidTask);
+  }
+  EXPECT_FALSE(loop.CancelTask(1));
+  EXPECT_FALSE(loop.Stop(true));
+  EXPECT_FALSE(loop.IsRunning());
+
+  ASSERT_TRUE(loop.Start());
+  EXPECT_FALSE(loop.Start());
+  EXPECT_TRUE(loop.IsRunning());
+  ASSERT_TRUE(loop.Stop(true));
+  EXPECT_FALSE(loop.IsRunning());
+  EXPECT_FALSE(loop.Stop(false));
+
+  for (const auto& post : kPosts) {
+    EXPECT_EQ(post(&loop, [&runs] { ++runs; }), TaskLoop::kInvalidTask);
+  }
+  EXPECT_FALSE(loop.CancelTask(1));
+  EXPECT_EQ(runs, 0);
+}
+
+TEST(TaskLoop, RunsByDueTimeThenPostingOrder) {
+  TaskLoop loop;
+  ASSERT_TRUE(loop.Start());
+  Gate gate;
+  Recorder recorder;
+  loop.PostNow(gate.Hold());
+  ASSERT_TRUE(gate.WaitUntilEntered());
+
+  const Clock::time_point now = Clock::now();
+  loop.PostAtTime(recorder.Record("a"), now);
+  loop.PostAtTime(recorder.Record("b"), now);
+  loop.PostAtTime(recorder.Record("c"), now);
+  loop.PostAtTime(recorder.Record("earlier"), now - std::chrono::seconds(1));
+  loop.PostDelayed(recorder.Record("negative delay"), -5000);
+  loop.PostDelayed(recorder.Record("zero delay"), 0);
+  gate.Release();
+  ASSERT_TRUE(Drain(&loop));
+
+  EXPECT_THAT(recorder.names(), ElementsAre("negative delay", "earlier", "a",
+                                            "b", "c", "zero delay"));
+}
+
+TEST(TaskLoop, TaskPostedByATaskRunsAfterItReturns) {
+  TaskLoop loop;
+  ASSERT_TRUE(loop.Start());
+  Recorder recorder;
+  Notification inner_ran;
+  loop.PostNow([&] {
+    recorder.Add("outer begins");
+    loop.PostNow([&] {
+      recorder.Add("inner");
+      inner_ran.Notify();
+    });
+    recorder.Add("outer ends");
+  });
+  ASSERT_TRUE(inner_ran.WaitFor());
+  EXPECT_THAT(recorder.names(),
+              ElementsAre("outer begins", "outer ends", "inner"));
+}
+
+TEST(TaskLoop, TaskSeesItselfOnTheWorkerAndNoLongerQueued) {
+  TaskLoop loop;
+  ASSERT_TRUE(loop.Start());
+  std::atomic<bool> current{false};
+  std::atomic<bool> empty{false};
+  std::atomic<bool> running{false};
+  Notification done;
+  loop.PostNow([&] {
+    current = loop.IsCurrentThread();
+    empty = loop.IsEmpty();
+    running = loop.IsRunning();
+    done.Notify();
+  });
+  ASSERT_TRUE(done.WaitFor());
+  EXPECT_TRUE(current);
+  EXPECT_TRUE(empty);
+  EXPECT_TRUE(running);
+  EXPECT_FALSE(loop.IsCurrentThread());
+}
+
+TEST(TaskLoop, EarlierPostWakesAWorkerWaitingForALaterTask) {
+  TaskLoop loop;
+  ASSERT_TRUE(loop.Start());
+  Recorder recorder;
+  loop.PostDelayed(recorder.Record("in an hour"), 3600 * 1000);
+  ASSERT_TRUE(Drain(&loop));
+  EXPECT_THAT(recorder.names(), IsEmpty());
+  EXPECT_FALSE(loop.IsEmpty());
+}
+
+TEST(TaskLoop, CancelRemovesOnlyQueuedTasks) {
+  TaskLoop loop;
+  ASSERT_TRUE(loop.Start());
+  Gate gate;
+  Recorder recorder;
+  std::atomic<int> own_id{0};
+  std::atomic<bool> cancel_running{true};
+  loop.PostNow(gate.Hold());
+  ASSERT_TRUE(gate.WaitUntilEntered());
+  own_id = loop.PostNow([&] { cancel_running = loop.CancelTask(own_id); });
+  const int queued = loop.PostNow(recorder.Record("cancelled"));
+  const int done = loop.PostNow(recorder.Record("ran"));
+
+  EXPECT_TRUE(loop.CancelTask(queued));
+  EXPECT_FALSE(loop.CancelTask(queued));
+  EXPECT_FALSE(loop.CancelTask(0));
+  EXPECT_FALSE(loop.CancelTask(9999));
+  gate.Release();
+  ASSERT_TRUE(Drain(&loop));
+
+  EXPECT_FALSE(cancel_running);
+  EXPECT_FALSE(loop.CancelTask(done));
+  EXPECT_THAT(recorder.names(), ElementsAre("ran"));
+}
+
+TEST(TaskLoop, StopWithoutPendingWaitsForTheRunningTaskAndDropsTheRest) {
+  TaskLoop loop;
+  ASSERT_TRUE(loop.Start());
+  Recorder recorder;
+  Gate gate;
+  loop.PostNow([&] {
+    gate.Hold()();
+    WaitUntilStopping(&loop);
+    recorder.Add("running task finished");
+  });
+  loop.PostNow(recorder.Record("queued now"));
+  loop.PostDelayed(recorder.Record("queued later"), 10);
+  ASSERT_TRUE(gate.WaitUntilEntered());
+  gate.Release();
+
+  ASSERT_TRUE(loop.Stop(false));
+  EXPECT_THAT(recorder.names(), ElementsAre("running task finished"));
+  EXPECT_TRUE(loop.IsEmpty());
+}
+
+TEST(TaskLoop, StopWithPendingRunsDelayedTasksAndRefusesTheirPosts) {
+  TaskLoop loop;
+  ASSERT_TRUE(loop.Start());
+  Recorder recorder;
+  std::atomic<int> post_during_stop{-1};
+  std::atomic<bool> cancel_during_stop{true};
+  const Clock::time_point posted = Clock::now();
+  loop.PostDelayed(
+      [&] {
+        recorder.Add("delayed");
+        post_during_stop = loop.PostNow(recorder.Record("never"));
+        cancel_during_stop = loop.CancelTask(1);
+      },
+      50);
+  loop.PostNow(recorder.Record("now"));
+
+  ASSERT_TRUE(loop.Stop(true));
+  EXPECT_GE(Clock::now() - posted, std::chrono::milliseconds(50));
+  EXPECT_THAT(recorder.names(), ElementsAre("now", "delayed"));
+  EXPECT_EQ(post_during_stop, TaskLoop::kInvalidTask);
+  EXPECT_FALSE(cancel_during_stop);
+}
+
+TEST(TaskLoop, RestartsWithANewWorkerAndContinuesIds) {
+  TaskLoop loop;
+  ASSERT_TRUE(loop.Start());
+  EXPECT_EQ(loop.PostDelayed([] {}, 3600 * 1000), 1);
+  EXPECT_EQ(loop.PostNow([] {}), 2);
+  ASSERT_TRUE(loop.Stop(false));
+
+  ASSERT_TRUE(loop.Start());
+  EXPECT_TRUE(loop.IsEmpty());
+  Notification ran;
+  EXPECT_EQ(loop.PostNow([&ran] { ran.Notify(); }), 3);
+  EXPECT_TRUE(ran.WaitFor());
+}
+
+TEST(TaskLoop, DestructorDropsQueuedTasksAndWaitsForTheRunningOne) {
+  Recorder recorder;
+  {
+    TaskLoop loop;
+    ASSERT_TRUE(loop.Start());
+    Gate gate;
+    loop.PostNow([&] {
+      gate.Hold()();
+      WaitUntilStopping(&loop);
+      recorder.Add("running task finished");
+    });
+    loop.PostNow(recorder.Record("queued"));
+    ASSERT_TRUE(gate.WaitUntilEntered());
+    gate.Release();
+  }
+  EXPECT_THAT(recorder.names(), ElementsAre("running task finished"));
+}
+
+TEST(TaskLoop, SaturatesDelaysBeyondTheClock) {
+  TaskLoop loop;
+  ASSERT_TRUE(loop.Start());
+  Recorder recorder;
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  EXPECT_NE(loop.PostDelayed(recorder.Record("far future"), kMax),
+            TaskLoop::kInvalidTask);
+  EXPECT_NE(
+      loop.PostAtTime(recorder.Record("end of time"), Clock::time_point::max()),
+      TaskLoop::kInvalidTask);
+  EXPECT_NE(loop.PostDelayed(recorder.Record("far past"), kMin),
+            TaskLoop::kInvalidTask);
+  ASSERT_TRUE(Drain(&loop));
+  EXPECT_THAT(recorder.names(), ElementsAre("far past"));
+  EXPECT_TRUE(loop.Stop(false));
+}
+
+TEST(TaskLoop, AcceptsPostsFromManyThreads) {
+  constexpr int kThreads = 8;
+  constexpr int kPostsPerThread = 500;
+  TaskLoop loop;
+  ASSERT_TRUE(loop.Start());
+  std::atomic<int> runs{0};
+  std::vector<std::thread> posters;
+  for (int t = 0; t < kThreads; ++t) {
+    posters.emplace_back([&] {
+      for (int i = 0; i < kPostsPerThread; ++i)
+        loop.PostNow([&runs] { ++runs; });
+    });
+  }
+  for (std::thread& poster : posters) poster.join();
+  ASSERT_TRUE(loop.Stop(true));
+  EXPECT_EQ(runs, kThreads * kPostsPerThread);
+}
+
+TEST(TaskLoop, KeepsTheSlotOrderOfItsVirtualOperations) {
+  using internal::VirtualSlot;
+  // Slots 0 and 1 hold the destructor pair.
+  EXPECT_THAT(
+      (std::vector<int>{
+          VirtualSlot(&TaskLoop::Start), VirtualSlot(&TaskLoop::Stop),
+          VirtualSlot(&TaskLoop::IsRunning),
+          VirtualSlot(&TaskLoop::IsCurrentThread),
+          VirtualSlot(&TaskLoop::IsEmpty), VirtualSlot(&TaskLoop::PostNow),
+          VirtualSlot(&TaskLoop::PostDelayed),
+          VirtualSlot(&TaskLoop::PostAtTime),
+          VirtualSlot(&TaskLoop::CancelTask)}),
+      ElementsAre(2, 3, 4, 5, 6, 7, 8, 9, 10));
+}
+
+}  // namespace
+}  // namespace lumo

@@ -1,0 +1,156 @@
+#include "runtime/timed_queue.h"
+
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gtest/gtest.h"
+
+namespace lumo {
+
+// Lets a test move the id counter close to its wrap.
+template <typename T>
+class TimedQueuePeer {
+ public:
+  static void SetLastId(TimedQueue<T>* queue, int last_id) {
+    queue->last_id_ = last_id;
+  }
+};
+
+namespace {
+
+using std::chrono::nanoseconds;
+
+const Clock::time_point kT0(nanoseconds(1000));
+
+std::vector<std::string> DrainAll(TimedQueue<std::string>* queue) {
+  std::vector<std::string> out;
+  while (queue->IsItemAvailable(Clock::time_point::max()))
+    out.push_back(queue->PopNextItem(Clock::time_point::max()));
+  return out;
+}
+
+TEST(TimedQueue, EmptyQueueOffersNothing) {
+  TimedQueue<std::string> queue;
+  EXPECT_TRUE(queue.IsEmpty());
+  EXPECT_FALSE(queue.IsItemAvailable(Clock::time_point::max()));
+  EXPECT_EQ(queue.GetNextItemTime(), Clock::time_point::min());
+  EXPECT_EQ(queue.GetNextItemTime().time_since_epoch().count(),
+            std::numeric_limits<int64_t>::min());
+  EXPECT_EQ(queue.PopNextItem(Clock::time_point::max()), "");
+  EXPECT_FALSE(queue.Remove(1));
+}
+
+TEST(TimedQueue, HandsOutAnItemOnlyOnceItIsDue) {
+  TimedQueue<std::string> queue;
+  queue.PostAtTime("a", kT0);
+  EXPECT_EQ(queue.GetNextItemTime(), kT0);
+
+  EXPECT_FALSE(queue.IsItemAvailable(kT0 - nanoseconds(1)));
+  EXPECT_EQ(queue.PopNextItem(kT0 - nanoseconds(1)), "");
+  EXPECT_FALSE(queue.IsEmpty());
+
+  EXPECT_TRUE(queue.IsItemAvailable(kT0));
+  EXPECT_EQ(queue.PopNextItem(kT0), "a");
+  EXPECT_TRUE(queue.IsEmpty());
+}
+
+TEST(TimedQueue, OrdersByDueTimeThenByPostingOrder) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, int>> posts;  // Item, due offset.
+    std::vector<std::string> expected;
+  };
+  const Case kCases[] = {
+      {"equal times keep posting order",
+       {{"a", 5}, {"b", 5}, {"c", 5}},
+       {"a", "b", "c"}},
+      {"earlier time posted last comes first",
+       {{"a", 5}, {"b", 5}, {"c", 5}, {"early", 1}},
+       {"early", "a", "b", "c"}},
+      {"later time posted first comes last",
+       {{"late", 9}, {"a", 5}, {"b", 5}},
+       {"a", "b", "late"}},
+      {"interleaved",
+       {{"x3", 3}, {"x1", 1}, {"y3", 3}, {"x2", 2}, {"y1", 1}},
+       {"x1", "y1", "x2", "x3", "y3"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TimedQueue<std::string> queue;
+    for (const auto& [item, offset] : c.posts)
+      queue.PostAtTime(item, kT0 + nanoseconds(offset));
+    EXPECT_EQ(DrainAll(&queue), c.expected);
+  }
+}
+
+TEST(TimedQueue, IdsKeepGrowingAcrossClearAndRemove) {
+  TimedQueue<std::string> queue;
+  EXPECT_EQ(queue.PostAtTime("a", kT0), 1);
+  EXPECT_EQ(queue.PostAtTime("b", kT0), 2);
+  EXPECT_EQ(queue.PostAtTime("c", kT0), 3);
+  queue.Clear();
+  EXPECT_TRUE(queue.IsEmpty());
+  EXPECT_EQ(queue.PostAtTime("d", kT0), 4);
+  EXPECT_TRUE(queue.Remove(4));
+  EXPECT_EQ(queue.PostAtTime("e", kT0), 5);
+}
+
+TEST(TimedQueue, RemoveTakesOutExactlyTheNamedItem) {
+  TimedQueue<std::string> queue;
+  queue.PostAtTime("a", kT0);
+  const int b = queue.PostAtTime("b", kT0);
+  queue.PostAtTime("c", kT0);
+
+  EXPECT_FALSE(queue.Remove(0));
+  EXPECT_TRUE(queue.Remove(b));
+  EXPECT_FALSE(queue.Remove(b));
+  EXPECT_FALSE(queue.Remove(42));
+  EXPECT_EQ(DrainAll(&queue), (std::vector<std::string>{"a", "c"}));
+}
+
+TEST(TimedQueue, IdCounterWrapsPastZeroAndSkipsLiveIds) {
+  TimedQueue<std::string> queue;
+  EXPECT_EQ(queue.PostAtTime("one", kT0), 1);
+  EXPECT_EQ(queue.PostAtTime("two", kT0), 2);
+  constexpr int kMax = std::numeric_limits<int>::max();
+  TimedQueuePeer<std::string>::SetLastId(&queue, kMax - 1);
+
+  EXPECT_EQ(queue.PostAtTime("max", kT0), kMax);
+  // 1 and 2 are still queued, so the wrapped counter goes on at 3.
+  EXPECT_EQ(queue.PostAtTime("wrapped", kT0), 3);
+  EXPECT_TRUE(queue.Remove(1));
+  EXPECT_EQ(queue.PostAtTime("next", kT0), 4);
+
+  TimedQueuePeer<std::string>::SetLastId(&queue, kMax);
+  // 1 is free again; 2, 3 and 4 are live.
+  EXPECT_EQ(queue.PostAtTime("again", kT0), 1);
+  EXPECT_EQ(queue.PostAtTime("and again", kT0), 5);
+}
+
+TEST(TimedQueue, MovesMoveOnlyItemsInAndOut) {
+  TimedQueue<std::unique_ptr<int>> queue;
+  queue.PostAtTime(std::make_unique<int>(7), kT0);
+  std::unique_ptr<int> out = queue.PopNextItem(kT0);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(*out, 7);
+  EXPECT_EQ(queue.PopNextItem(kT0), nullptr);
+}
+
+TEST(TimedQueue, EventCallInstanceReturnsTypeZeroWhenNothingIsDue) {
+  using Call = std::pair<unsigned, std::function<void(int*)>>;
+  TimedQueue<Call> queue;
+  queue.PostAtTime(Call(7, [](int*) {}), kT0);
+  Call none = queue.PopNextItem(kT0 - nanoseconds(1));
+  EXPECT_EQ(none.first, 0u);
+  EXPECT_FALSE(none.second);
+  Call due = queue.PopNextItem(kT0);
+  EXPECT_EQ(due.first, 7u);
+  EXPECT_TRUE(due.second);
+}
+
+}  // namespace
+}  // namespace lumo
