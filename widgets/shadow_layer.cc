@@ -7,8 +7,8 @@
 #include "platform/uikit/ca_animation.h"
 #include "platform/uikit/ns_value.h"
 #include "platform/uikit/ui_color.h"
+#include "platform/uikit_kit/znt_material.h"
 #include "widgets/internal/masked_shadow_layer.h"
-#include "widgets/internal/material_elevation.h"
 
 const float kZNTKeyShadowOpacity = 0.26f;
 const float kZNTAmbientShadowOpacity = 0.08f;

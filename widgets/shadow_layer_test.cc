@@ -11,7 +11,7 @@
 #include "platform/uikit/snapshot.h"
 #include "platform/uikit/ui_color.h"
 #include "platform/uikit/uikit_testing.h"
-#include "widgets/internal/material_elevation.h"
+#include "platform/uikit_kit/znt_material.h"
 
 namespace {
 
