@@ -237,22 +237,24 @@ void pvx_startHandlingKeyboardEventsWithDelegate(
   auto manager = Alloc<PVXScrollViewKeyboardManager>();
   manager->initWithScrollView(scroll_view);
   manager->setDelegate(delegate);
-  pvx_setKeyboardManager(scroll_view.get(), std::move(manager));
+  pvx_setKeyboardManager(scroll_view, std::move(manager));
 }
 
-void pvx_stopHandlingKeyboardEvents(UIScrollView* scroll_view) {
+void pvx_stopHandlingKeyboardEvents(
+    const std::shared_ptr<UIScrollView>& scroll_view) {
   pvx_setKeyboardManager(scroll_view, nullptr);
 }
 
 std::shared_ptr<PVXScrollViewKeyboardManager> pvx_keyboardManager(
-    const UIScrollView* scroll_view) {
+    const std::shared_ptr<UIScrollView>& scroll_view) {
   return ObjectAs<PVXScrollViewKeyboardManager>(
-      objc_getAssociatedObject(scroll_view, kKeyboardManagerKey));
+      objc_getAssociatedObject(scroll_view.get(), kKeyboardManagerKey));
 }
 
 void pvx_setKeyboardManager(
-    UIScrollView* scroll_view,
+    const std::shared_ptr<UIScrollView>& scroll_view,
     std::shared_ptr<PVXScrollViewKeyboardManager> manager) {
-  objc_setAssociatedObject(scroll_view, kKeyboardManagerKey, std::move(manager),
+  objc_setAssociatedObject(scroll_view.get(), kKeyboardManagerKey,
+                           std::move(manager),
                            OBJC_ASSOCIATION_RETAIN_NONATOMIC);
 }

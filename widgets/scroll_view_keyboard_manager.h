@@ -127,12 +127,13 @@ void pvx_startHandlingKeyboardEventsWithDelegate(
     const std::shared_ptr<UIScrollView>& scroll_view,
     const std::shared_ptr<PVXScrollViewKeyboardManagerDelegate>& delegate);
 // Releases the attached manager, if any.
-void pvx_stopHandlingKeyboardEvents(UIScrollView* scroll_view);
+void pvx_stopHandlingKeyboardEvents(const std::shared_ptr<UIScrollView>& scroll_view);
 // Returns the manager attached to `scroll_view`, or null.
-std::shared_ptr<PVXScrollViewKeyboardManager> pvx_keyboardManager(const UIScrollView* scroll_view);
+std::shared_ptr<PVXScrollViewKeyboardManager> pvx_keyboardManager(
+    const std::shared_ptr<UIScrollView>& scroll_view);
 // Attaches `manager` to `scroll_view` as an owned association (null
 // detaches), releasing the one attached before.
-void pvx_setKeyboardManager(UIScrollView* scroll_view,
+void pvx_setKeyboardManager(const std::shared_ptr<UIScrollView>& scroll_view,
                             std::shared_ptr<PVXScrollViewKeyboardManager> manager);
 
 #endif  // WIDGETS_SCROLL_VIEW_KEYBOARD_MANAGER_H_

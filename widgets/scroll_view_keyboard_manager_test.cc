@@ -139,12 +139,12 @@ TEST_F(ScrollViewKeyboardManagerTest, InsetsGrowByTheCoveredPartAndComeBack) {
   ChangeTo(250);
   ExpectBottomInsets(255);
   EXPECT_EQ(Offset(), 250);
-  EXPECT_EQ(pvx_keyboardManager(scroll_view_.get())->insetBottomDelta(), 250);
+  EXPECT_EQ(pvx_keyboardManager(scroll_view_)->insetBottomDelta(), 250);
   Hide();
   ExpectBottomInsets(5);
   EXPECT_EQ(Offset(), 0);
-  EXPECT_EQ(pvx_keyboardManager(scroll_view_.get())->insetBottomDelta(), 0);
-  EXPECT_EQ(pvx_keyboardManager(scroll_view_.get())->contentOffsetYDelta(), 0);
+  EXPECT_EQ(pvx_keyboardManager(scroll_view_)->insetBottomDelta(), 0);
+  EXPECT_EQ(pvx_keyboardManager(scroll_view_)->contentOffsetYDelta(), 0);
 }
 
 TEST_F(ScrollViewKeyboardManagerTest,
@@ -174,7 +174,7 @@ TEST_F(ScrollViewKeyboardManagerTest,
     EXPECT_EQ(Offset(), c.start_offset);
     ExpectBottomInsets(0);
 
-    pvx_stopHandlingKeyboardEvents(scroll_view_.get());
+    pvx_stopHandlingKeyboardEvents(scroll_view_);
     field->removeFromSuperview();
   }
 }
@@ -184,8 +184,7 @@ TEST_F(ScrollViewKeyboardManagerTest, DelegateChoosesTargetAndPadding) {
   auto delegate = std::make_shared<Delegate>();
   delegate->answers_target = true;  // With null: no target at all.
   pvx_startHandlingKeyboardEventsWithDelegate(scroll_view_, delegate);
-  PVXScrollViewKeyboardManager& manager =
-      *pvx_keyboardManager(scroll_view_.get());
+  PVXScrollViewKeyboardManager& manager = *pvx_keyboardManager(scroll_view_);
   EXPECT_EQ(manager.viewToScroll(), nullptr);
   EXPECT_EQ(manager.targetOffset(), 10.0);
 
@@ -239,7 +238,7 @@ TEST_F(ScrollViewKeyboardManagerTest, InsetIsTheOverlapWithTheKeyboardOnly) {
     ExpectBottomInsets(c.want_inset);
     EXPECT_EQ(Offset(), c.want_inset);
     Hide();
-    pvx_stopHandlingKeyboardEvents(scroll_view_.get());
+    pvx_stopHandlingKeyboardEvents(scroll_view_);
   }
 }
 
@@ -254,7 +253,7 @@ TEST_F(ScrollViewKeyboardManagerTest, ScrollViewInNoWindowIsLeftAlone) {
 TEST_F(ScrollViewKeyboardManagerTest, ScrollViewMayGoWithAnUpdatePending) {
   pvx_startHandlingKeyboardEventsWithDelegate(scroll_view_, nullptr);
   std::weak_ptr<PVXScrollViewKeyboardManager> manager =
-      pvx_keyboardManager(scroll_view_.get());
+      pvx_keyboardManager(scroll_view_);
   Show(200);
   Keyboard().SimulateKeyboardWillChangeFrame(250, kKeyboardDuration,
                                              UIViewAnimationCurveEaseInOut);
@@ -273,7 +272,7 @@ TEST_F(ScrollViewKeyboardManagerTest, DetachingWhileTheKeyboardIsUpRestores) {
 
   // A new start replaces the manager; the old one restores as it goes.
   std::weak_ptr<PVXScrollViewKeyboardManager> first =
-      pvx_keyboardManager(scroll_view_.get());
+      pvx_keyboardManager(scroll_view_);
   pvx_startHandlingKeyboardEventsWithDelegate(scroll_view_, nullptr);
   EXPECT_TRUE(first.expired());
   ExpectBottomInsets(0);
@@ -281,8 +280,8 @@ TEST_F(ScrollViewKeyboardManagerTest, DetachingWhileTheKeyboardIsUpRestores) {
 
   ChangeTo(200);
   ASSERT_EQ(Offset(), 43);
-  pvx_stopHandlingKeyboardEvents(scroll_view_.get());
-  EXPECT_EQ(pvx_keyboardManager(scroll_view_.get()), nullptr);
+  pvx_stopHandlingKeyboardEvents(scroll_view_);
+  EXPECT_EQ(pvx_keyboardManager(scroll_view_), nullptr);
   ExpectBottomInsets(0);
   EXPECT_EQ(Offset(), 0);
 
