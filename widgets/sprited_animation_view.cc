@@ -52,6 +52,12 @@ void ZNTSpritedAnimationView::initWithFrame(CGRect frame) {
   setFrame(frame);
 }
 
+std::shared_ptr<UIView> ZNTSpritedAnimationView::initWithCoder(
+    const std::shared_ptr<NSCoder>& /*coder*/) {
+  doesNotRecognizeSelector("initWithCoder:");
+  return nullptr;
+}
+
 void ZNTSpritedAnimationView::setTintColor(std::shared_ptr<UIColor> color) {
   if (color == tint_color_) return;
   tint_color_ = std::move(color);

@@ -27,9 +27,6 @@
 #include "platform/uikit/ui_image.h"
 #include "platform/uikit/ui_view.h"
 
-// The platform's archive reader; views of this kit are never unarchived.
-class NSCoder;
-
 class ZNTSpritedAnimationView : public UIView {
  public:
   // The designated initialiser: a zero frame, clear and not opaque, no user
@@ -38,9 +35,9 @@ class ZNTSpritedAnimationView : public UIView {
   void initWithSpriteSheetImage(const std::shared_ptr<UIImage>& image);
   // initWithSpriteSheetImage(null), then the frame.
   void initWithFrame(CGRect frame) override;
-  // Unsupported: the view is made in code only, never from an archive, and
-  // a call does not compile.
-  void initWithCoder(const std::shared_ptr<NSCoder>& coder) = delete;
+  // Unsupported: the view is made in code only. Reports "initWithCoder:"
+  // as an unrecognised selector and returns null.
+  std::shared_ptr<UIView> initWithCoder(const std::shared_ptr<NSCoder>& coder) override;
 
   // The colour that replaces the sheet's colours, or null. Unlike
   // UIView::tintColor, it is this view's own and never inherited.

@@ -2,13 +2,14 @@
 
 #include <cmath>
 #include <memory>
-#include <type_traits>
-#include <utility>
+#include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "platform/uikit/ca_animation.h"
 #include "platform/uikit/cg_context.h"
 #include "platform/uikit/cg_path.h"
+#include "platform/uikit/foundation_services.h"
 #include "platform/uikit/ns_value.h"
 #include "platform/uikit/run_loop.h"
 #include "platform/uikit/snapshot.h"
@@ -91,16 +92,6 @@ void ExpectRectNear(CGRect actual, CGRect expected) {
   EXPECT_NEAR(actual.size.height, expected.size.height, 1e-6);
 }
 
-// Detects whether T can be initialised from an archive.
-template <typename T, typename = void>
-struct HasCoderInitialiser : std::false_type {};
-template <typename T>
-struct HasCoderInitialiser<
-    T, std::void_t<decltype(std::declval<T&>().initWithCoder(
-           std::shared_ptr<NSCoder>()))>> : std::true_type {};
-static_assert(!HasCoderInitialiser<ZNTSpritedAnimationView>::value,
-              "the sprite view is never unarchived");
-
 class SpritedAnimationViewTest : public ::testing::Test {
  protected:
   uikit_testing::ScopedToolkitReset reset_;
@@ -126,6 +117,18 @@ TEST_F(SpritedAnimationViewTest, StartsTransparentIdleAndOnTheFirstFrame) {
   view->layoutIfNeeded();
   EXPECT_EQ(view->spriteLayer()->position(), CGPointMake(24, 24));
   EXPECT_EQ(view->spriteLayer()->bounds(), CGRectMake(0, 0, 48, 48));
+}
+
+TEST_F(SpritedAnimationViewTest, CannotBeMadeFromAnArchive) {
+  std::vector<std::string> reports;
+  setUnrecognizedSelectorHandler(
+      [&reports](const NSObject& object, const std::string& selector) {
+        reports.push_back(object.description() + " " + selector);
+      });
+  EXPECT_EQ(Alloc<ZNTSpritedAnimationView>()->initWithCoder(New<NSCoder>()),
+            nullptr);
+  EXPECT_EQ(reports, std::vector<std::string>{
+                         "<ZNTSpritedAnimationView> initWithCoder:"});
 }
 
 TEST_F(SpritedAnimationViewTest, CountsSquareFramesAndBuildsOneKeyPerFrame) {
