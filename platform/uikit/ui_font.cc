@@ -171,3 +171,10 @@ void DrawText(CGContextRef context, CGRect rect, const NSAttributedString& text,
   g_object_unref(layout);
   cairo_restore(cr);
 }
+
+// Fontconfig keeps its font caches for the life of the process; the leak
+// checker of sanitizer builds is told so, as they are not the toolkit's.
+extern "C" __attribute__((used, visibility("default"))) const char*
+__lsan_default_suppressions() {  // NOLINT(bugprone-reserved-identifier)
+  return "leak:libfontconfig.so\n";
+}
