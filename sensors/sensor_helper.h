@@ -36,11 +36,11 @@ enum : NSUInteger {
 // stream changes nothing. Each running stream's handler keeps the helper
 // alive until the stream is stopped.
 //
-// Thread safety: sharedSensorHelper, start, stop and the availability getters
-// may be called from any thread. Handlers, and so callbacks, run on the
-// private queue one at a time. The samples are written only there and read
-// without a lock: read them from a callback, or under the caller's own
-// serialisation with the queue.
+// Thread safety: sharedSensorHelper and the availability getters may be
+// called from any thread; start and stop from any thread, one call at a
+// time. Handlers, and so callbacks, run on the private queue one at a time.
+// The samples are written only there and read without a lock: read them
+// from a callback, or under the caller's own serialisation with the queue.
 class SensorHelper : public NSObject {
  public:
   // Returns the one instance, made on the first call and kept for the life
