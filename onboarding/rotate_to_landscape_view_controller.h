@@ -37,7 +37,7 @@ class RotateToLandscapeViewController : public UIViewController {
 
   // Builds the animated picture and the text, and makes the motion manager.
   void viewDidLoad() override;
-  // Checks the orientation at once once the screen has been shown before;
+  // Checks the orientation at once when the screen has been shown before;
   // on the first showing schedules the check 3 s later and sets the flag.
   void viewWillAppear(bool animated) override;
   // Pops at once in landscape right; otherwise shows the view and watches

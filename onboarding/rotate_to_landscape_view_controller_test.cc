@@ -249,18 +249,34 @@ TEST_F(RotateToLandscapeTest, GravityPopsWithinARadianOfLandscapeRight) {
   }
 }
 
-TEST_F(RotateToLandscapeTest, LeavingEarlyKeepsTheFlagAndDropsTheCheck) {
-  std::shared_ptr<RotateToLandscapeViewController> rotate = Push(2);
+TEST_F(RotateToLandscapeTest, LeavingEarlyStillSetsTheFlag) {
+  std::shared_ptr<RotateToLandscapeViewController> rotate = Push();
   MainRunLoop::Get().AdvanceBySeconds(1);
   navigation_->popViewControllerAnimated(true);  // The user goes back.
   EXPECT_TRUE(HasShown());
+  MainRunLoop::Get().AdvanceBySeconds(5);
+  EXPECT_FALSE(rotate->motionManager()->isDeviceMotionActive());
+}
 
-  // The check would have popped the controller below the screen.
+TEST_F(RotateToLandscapeTest, ACoveredScreenChecksOnlyWhenShownAgain) {
+  std::shared_ptr<RotateToLandscapeViewController> rotate = Push();
+  MainRunLoop::Get().AdvanceBySeconds(1);
+  auto next = New<UIViewController>();
+  navigation_->pushViewController(next, true);
+
+  // The first showing's check is dropped: it would pop `next` here.
   UIApplication::sharedApplication()->setStatusBarOrientation(
       UIInterfaceOrientationLandscapeRight, false);
   MainRunLoop::Get().AdvanceBySeconds(5);
-  EXPECT_EQ(navigation_->viewControllers().size(), 2u);
+  EXPECT_TRUE(IsOnTop(next));
   EXPECT_FALSE(rotate->motionManager()->isDeviceMotionActive());
+
+  // Shown again, the screen has been shown before and checks at once.
+  UIApplication::sharedApplication()->setStatusBarOrientation(
+      UIInterfaceOrientationPortrait, false);
+  navigation_->popViewControllerAnimated(true);
+  EXPECT_TRUE(IsOnTop(rotate));
+  EXPECT_TRUE(rotate->motionManager()->isDeviceMotionActive());
 }
 
 TEST_F(RotateToLandscapeTest, MatchesItsGoldenSnapshotMidTurn) {
