@@ -2,9 +2,8 @@
 // distance from the eye moves through the viewer's lens, and back.
 //
 //   auto lens = std::make_shared<PolynomialRadialDistortion>(0.441f, 0.156f);
-//   nacre::Point<2, float> seen = lens->Distort(nacre::Point<2, float>(.5f,
-//   0)); nacre::Point<2, float> back = lens->DistortInverse(seen);  // ~(0.5,
-//   0)
+//   auto seen = lens->Distort(nacre::Point<2, float>(0.5f, 0.f));
+//   auto back = lens->DistortInverse(seen);  // (0.5, 0) again
 //
 // Thread safety: the distortions here are immutable; their operations may run
 // on any thread at once.
