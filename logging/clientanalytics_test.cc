@@ -1,7 +1,6 @@
 // Wire form and message behaviour of the upload envelope: LogEvent,
 // VrClientInfo, ClientInfo, LogRequest and LogResponse.
 
-#include <google/protobuf/stubs/common.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,27 +8,16 @@
 #include <vector>
 
 #include "logging/ledgerform.h"
-#include "logging/wire_bytes_for_test.h"
+#include "logging/message_testing.h"
 
 namespace vesperlog {
 namespace {
 
-using wire_bytes::FromHex;
-using wire_bytes::ToHex;
-
-template <typename Message>
-std::string Hex(const Message& message) {
-  return ToHex(message.SerializeAsString());
-}
-
-// Parses `hex` into a new Message, which must succeed, and returns it
-// serialised again.
-template <typename Message>
-std::string Reserialized(const char* hex) {
-  Message message;
-  EXPECT_TRUE(message.ParseFromString(FromHex(hex))) << hex;
-  return Hex(message);
-}
+using message_testing::FromHex;
+using message_testing::Hex;
+using message_testing::HexWith;
+using message_testing::Reserialized;
+using message_testing::ToHex;
 
 TEST(Envelope, SerializesSetFieldsInFieldNumberOrder) {
   struct Case {
@@ -40,11 +28,7 @@ TEST(Envelope, SerializesSetFieldsInFieldNumberOrder) {
   const Case kCases[] = {
       {"nothing set", [] { return Hex(LogEvent()); }, ""},
       {"response with a wait of 1000 ms",
-       [] {
-         LogResponse response;
-         response.set_next_request_wait_millis(1000);
-         return Hex(response);
-       },
+       [] { return HexWith(&LogResponse::set_next_request_wait_millis, 1000); },
        "08 E8 07"},
       {"empty cookie still written",
        [] {
@@ -61,11 +45,7 @@ TEST(Envelope, SerializesSetFieldsInFieldNumberOrder) {
        },
        "78 C0 FC 15"},
       {"negative int32 takes ten bytes",
-       [] {
-         LogEvent event;
-         event.set_event_code(-1);
-         return Hex(event);
-       },
+       [] { return HexWith(&LogEvent::set_event_code, -1); },
        "58 FF FF FF FF FF FF FF FF FF 01"},
       {"repeated int32 written unpacked",
        [] {
@@ -88,11 +68,7 @@ TEST(Envelope, SerializesSetFieldsInFieldNumberOrder) {
        },
        "08 03 12 01 74 32 01 78 58 02 B0 01 01"},
       {"log source VR",
-       [] {
-         LogRequest request;
-         request.set_log_source(LogRequest::VR);
-         return Hex(request);
-       },
+       [] { return HexWith(&LogRequest::set_log_source, LogRequest::VR); },
        "10 55"},
       {"empty sub-message made present",
        [] {
@@ -354,12 +330,7 @@ TEST(Envelope, MergingIntoItselfFailsTheFatalCheck) {
 #else
   LogRequest request;
   request.add_log_event();
-  try {
-    request.MergeFrom(request);
-    ADD_FAILURE() << "merged into itself";
-  } catch (const google::protobuf::FatalException& e) {
-    EXPECT_EQ(std::string(e.what()), "CHECK failed: (&from) != (_this): ");
-  }
+  message_testing::ExpectMergeIntoItselfFails(request);
 #endif
 }
 

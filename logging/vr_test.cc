@@ -1,7 +1,6 @@
 // Wire form and message behaviour of the VR event payload: VREvent and its
 // nested messages.
 
-#include <google/protobuf/stubs/common.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,7 +9,7 @@
 #include <vector>
 
 #include "logging/ledgerform.h"
-#include "logging/wire_bytes_for_test.h"
+#include "logging/message_testing.h"
 
 namespace vesperlog {
 namespace {
@@ -18,29 +17,12 @@ namespace {
 using Capture = VREvent_Trilobe_Capture;
 using GyroscopeStats = VREvent_SensorStats_GyroscopeStats;
 using Vector3 = VREvent_SensorStats_Vector3;
-using wire_bytes::FromHex;
-using wire_bytes::ToHex;
-
-template <typename Message>
-std::string Hex(const Message& message) {
-  return ToHex(message.SerializeAsString());
-}
-
-// Parses `hex` into a new Message, which must succeed, and returns it
-// serialised again.
-template <typename Message>
-std::string Reserialized(const char* hex) {
-  Message message;
-  EXPECT_TRUE(message.ParseFromString(FromHex(hex))) << hex;
-  return Hex(message);
-}
-
-template <typename Message>
-Message Parsed(const char* hex) {
-  Message message;
-  EXPECT_TRUE(message.ParseFromString(FromHex(hex))) << hex;
-  return message;
-}
+using message_testing::FromHex;
+using message_testing::Hex;
+using message_testing::HexWith;
+using message_testing::Parsed;
+using message_testing::Reserialized;
+using message_testing::ToHex;
 
 Capture SuccessfulCapture() {
   Capture capture;
@@ -105,40 +87,17 @@ TEST(VrPayload, SerializesSetFieldsInFieldNumberOrder) {
          return Hex(trilobe);
        },
        "0A 00 12 00 1A 00"},
-      {"angle 0.0",
-       [] {
-         Capture capture;
-         capture.set_angle_degrees(0.0f);
-         return Hex(capture);
-       },
+      {"angle 0.0", [] { return HexWith(&Capture::set_angle_degrees, 0.0f); },
        "15 00 00 00 00"},
-      {"angle -0.0",
-       [] {
-         Capture capture;
-         capture.set_angle_degrees(-0.0f);
-         return Hex(capture);
-       },
+      {"angle -0.0", [] { return HexWith(&Capture::set_angle_degrees, -0.0f); },
        "15 00 00 00 80"},
       {"with_sound false",
-       [] {
-         Capture capture;
-         capture.set_with_sound(false);
-         return Hex(capture);
-       },
-       "18 00"},
+       [] { return HexWith(&Capture::set_with_sound, false); }, "18 00"},
       {"capture_time_ms -1",
-       [] {
-         Capture capture;
-         capture.set_capture_time_ms(-1);
-         return Hex(capture);
-       },
+       [] { return HexWith(&Capture::set_capture_time_ms, -1); },
        "30 FF FF FF FF FF FF FF FF FF 01"},
       {"num_panos -1",
-       [] {
-         VREvent_Trilobe_View view;
-         view.set_num_panos(-1);
-         return Hex(view);
-       },
+       [] { return HexWith(&VREvent_Trilobe_View::set_num_panos, -1); },
        "20 FF FF FF FF FF FF FF FF FF 01"},
       {"new sensor stats", [] { return Hex(VREvent_SensorStats()); }, ""},
       {"empty gyroscope stats",
@@ -164,18 +123,12 @@ TEST(VrPayload, SerializesSetFieldsInFieldNumberOrder) {
          return Hex(vector);
        },
        "0D 00 00 80 3F 15 00 00 20 C0 1D 00 00 00 3F"},
-      {"vector with only z",
-       [] {
-         Vector3 vector;
-         vector.set_z(0.5f);
-         return Hex(vector);
-       },
+      {"vector with only z", [] { return HexWith(&Vector3::set_z, 0.5f); },
        "1D 00 00 00 3F"},
       {"x NaN",
        [] {
-         Vector3 vector;
-         vector.set_x(std::numeric_limits<float>::quiet_NaN());
-         return Hex(vector);
+         return HexWith(&Vector3::set_x,
+                        std::numeric_limits<float>::quiet_NaN());
        },
        "0D 00 00 C0 7F"},
   };
@@ -344,9 +297,9 @@ TEST(VrPayload, UnsetSubMessagesReadAsDefaultInstances) {
   EXPECT_EQ(&trilobe.share(), &VREvent_Trilobe_Share::default_instance());
 
   const VREvent_SensorStats stats;
-  EXPECT_FALSE(stats.has_gyroscope_stats());
   EXPECT_FALSE(stats.gyroscope_stats().bias().has_x());
   EXPECT_EQ(stats.gyroscope_stats().bias().x(), 0.0f);
+  EXPECT_FALSE(stats.has_gyroscope_stats());  // Reading created nothing.
 
   GyroscopeStats gyroscope;
   EXPECT_EQ(&gyroscope.bias(), &gyroscope.standard_deviation());
@@ -459,12 +412,7 @@ TEST(VrPayload, MergingIntoItselfFailsTheFatalCheck) {
 #else
   VREvent event;
   event.add_installed_vr_applications();
-  try {
-    event.MergeFrom(event);
-    ADD_FAILURE() << "merged into itself";
-  } catch (const google::protobuf::FatalException& e) {
-    EXPECT_EQ(std::string(e.what()), "CHECK failed: (&from) != (_this): ");
-  }
+  message_testing::ExpectMergeIntoItselfFails(event);
 #endif
 }
 

@@ -6,6 +6,7 @@
 #include "gtest/gtest.h"
 #include "platform/nacre/base/logging.h"
 #include "runtime/internal/notification.h"
+#include "runtime/internal/virtual_slot.h"
 
 namespace lumo {
 namespace {
@@ -82,6 +83,16 @@ TEST(PlatformThread, DestructorWaitsForTheFunction) {
     ASSERT_TRUE(started.WaitFor());
   }
   EXPECT_TRUE(returned);
+}
+
+TEST(PlatformThread, KeepsTheSlotOrderOfTheThreadInterface) {
+  using internal::VirtualSlot;
+  // Slots 0 and 1 hold the destructor pair.
+  EXPECT_EQ(VirtualSlot(&Thread::Run), 2);
+  EXPECT_EQ(VirtualSlot(&Thread::Join), 3);
+  EXPECT_EQ(VirtualSlot(&Thread::IsRunning), 4);
+  EXPECT_EQ(VirtualSlot(&Thread::IsCurrentThread), 5);
+  EXPECT_EQ(VirtualSlot(&PlatformThread::Run), 2);
 }
 
 TEST(PlatformThreadDeathTest, JoinFromItsOwnFunctionFailsTheCheck) {

@@ -97,26 +97,38 @@ int TaskLoop::PostDelayed(Task task, int64_t delay_ms) {
 }
 
 int TaskLoop::PostAtTime(Task task, Clock::time_point due_time) {
-  std::lock_guard<std::mutex> lock(mu_);
-  if (!thread_ || stopping_) return kInvalidTask;
-  const int id = queue_.PostAtTime(std::move(task), due_time);
+  int id;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!thread_ || stopping_) return kInvalidTask;
+    id = queue_.PostAtTime(std::move(task), due_time);
+  }
+  // Notified after unlocking, so that the woken worker finds the mutex free.
   if (id != kInvalidTask) cv_.notify_all();
   return id;
 }
 
 bool TaskLoop::CancelTask(int id) {
-  std::lock_guard<std::mutex> lock(mu_);
-  if (!thread_ || stopping_) return false;
-  const bool removed = queue_.Remove(id);
+  bool removed;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!thread_ || stopping_) return false;
+    removed = queue_.Remove(id);
+  }
   cv_.notify_all();
   return removed;
 }
 
 void TaskLoop::Loop() {
   std::unique_lock<std::mutex> lock(mu_);
+  // The clock never goes back, so a task due at the last reading is due now:
+  // the clock is read again only when the earliest task was not yet due, and
+  // after every wake-up.
+  Clock::time_point now = Clock::now();
   for (;;) {
-    Clock::time_point now = Clock::now();
     while (!queue_.IsItemAvailable(now)) {
+      now = Clock::now();
+      if (queue_.IsItemAvailable(now)) break;
       if (!queue_.IsEmpty()) {
         cv_.wait_for(lock, std::min(queue_.GetNextItemTime() - now, kMaxWait));
       } else if (stopping_) {
@@ -124,13 +136,12 @@ void TaskLoop::Loop() {
       } else {
         cv_.wait(lock);
       }
-      now = Clock::now();
     }
     Task task = queue_.PopNextItem(now);
     lock.unlock();
     // An empty task is queued like any other and skipped here.
     if (task) task();
-    task = nullptr;
+    task = nullptr;  // Destroyed without the lock.
     lock.lock();
   }
 }

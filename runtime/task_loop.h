@@ -5,8 +5,7 @@
 //   int id = loop.PostDelayed([] { Fetch(); }, 10);  // in 10 ms
 //   loop.CancelTask(id);                             // still queued: removed
 //   loop.PostNow([] { Upload(); });
-//   loop.Stop(true);                                 // runs Upload(), then
-//   ends
+//   loop.Stop(true);  // runs Upload(), then ends the worker
 //
 // Tasks with equal due times run in posting order. Task ids run 1, 2, 3 ...
 // over the life of the loop, across stops and restarts; a refused post returns

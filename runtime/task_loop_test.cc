@@ -13,6 +13,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "runtime/internal/notification.h"
+#include "runtime/internal/virtual_slot.h"
 
 namespace lumo {
 namespace {
@@ -312,6 +313,21 @@ TEST(TaskLoop, AcceptsPostsFromManyThreads) {
   for (std::thread& poster : posters) poster.join();
   ASSERT_TRUE(loop.Stop(true));
   EXPECT_EQ(runs, kThreads * kPostsPerThread);
+}
+
+TEST(TaskLoop, KeepsTheSlotOrderOfItsVirtualOperations) {
+  using internal::VirtualSlot;
+  // Slots 0 and 1 hold the destructor pair.
+  EXPECT_THAT(
+      (std::vector<int>{
+          VirtualSlot(&TaskLoop::Start), VirtualSlot(&TaskLoop::Stop),
+          VirtualSlot(&TaskLoop::IsRunning),
+          VirtualSlot(&TaskLoop::IsCurrentThread),
+          VirtualSlot(&TaskLoop::IsEmpty), VirtualSlot(&TaskLoop::PostNow),
+          VirtualSlot(&TaskLoop::PostDelayed),
+          VirtualSlot(&TaskLoop::PostAtTime),
+          VirtualSlot(&TaskLoop::CancelTask)}),
+      ElementsAre(2, 3, 4, 5, 6, 7, 8, 9, 10));
 }
 
 }  // namespace

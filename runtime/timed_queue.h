@@ -12,8 +12,8 @@
 #define RUNTIME_TIMED_QUEUE_H_
 
 #include <algorithm>
+#include <deque>
 #include <limits>
-#include <list>
 #include <utility>
 
 #include "platform/kit/base/clock.h"
@@ -93,7 +93,9 @@ class TimedQueue {
  private:
   friend class TimedQueuePeer<T>;
 
-  using EntryList = std::list<ItemEntry>;
+  // A deque allocates in blocks, not per item; posts for the latest time
+  // and takes of the earliest item are constant time at its two ends.
+  using EntryList = std::deque<ItemEntry>;
 
   // Inserts `entry` in front of the first entry, from the front (latest), that
   // is due no later than it; so equal due times keep their posting order and

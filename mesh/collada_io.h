@@ -1,0 +1,59 @@
+// COLLADA 1.4.1 import and export of the triangle geometry of a Mesh.
+//
+// Import reads the positions, normals and texture coordinates of the first
+// `triangles` element of every `mesh` of every geometry in the document's
+// first `library_geometries`; each distinct (position, normal, texture)
+// index triple becomes one mesh vertex, numbered in order of first use.
+// Comments and colours are not read. Export writes one geometry with
+// positions, normals and texture coordinates (as the options allow; never
+// colours), one visual scene instantiating it and the scene reference; the
+// importer reads it back.
+//
+// Failures:
+//   std::runtime_error "Could not open input file."  the path variant of
+//       Import_DAE cannot load well-formed XML (the mesh is untouched);
+//   std::string "Error"  a triangle input names a source that is neither a
+//       `source` nor a `vertices` entry leading to one (the mesh keeps the
+//       geometries appended before);
+//   std::runtime_error with the XML library's error description, or "Could
+//       not open output file.", when the path variant of Export_DAE fails.
+// Missing attributes read as empty text or 0, missing elements contribute
+// nothing, and index positions outside an index list read as 0.
+//
+// All three importers and the path exporter set the process's numeric locale
+// (LC_NUMERIC) to "C" and leave it so; the stream and document exporters do
+// not touch it.
+// Thread safety: the functions lock nothing; the mesh and the document must
+// not be used by another thread during a call, and the locale change is
+// process-wide.
+#ifndef MESH_COLLADA_IO_H_
+#define MESH_COLLADA_IO_H_
+
+#include <tinyxml.h>
+
+#include <istream>
+#include <ostream>
+
+#include "platform/kit/mesh/mesh.h"
+
+// Loads the document at `path` and imports it into `mesh`.
+void Import_DAE(const char* path, Mesh* mesh);
+
+// Parses the rest of `in` as a document and imports it into `mesh`. Text
+// that is not well-formed XML leaves the mesh untouched and is not reported.
+void Import_DAE(std::istream& in, Mesh* mesh);
+
+// Clears `mesh` and fills it from the parsed document `doc`.
+void Import_DAE(TiXmlDocument& doc, Mesh* mesh);
+
+// Writes `mesh` as a document at `path`, laid out by the XML library.
+void Export_DAE(const char* path, Mesh* mesh, Options& options);
+
+// Writes `mesh` as a document to `out`, indented by four spaces per level.
+// Stream errors stay in the stream's state.
+void Export_DAE(std::ostream& out, Mesh* mesh, Options& options);
+
+// Appends the declaration and the document's element tree to `doc`.
+void Export_DAE(TiXmlDocument& doc, Mesh* mesh, Options& options);
+
+#endif  // MESH_COLLADA_IO_H_

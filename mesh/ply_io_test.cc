@@ -1,0 +1,361 @@
+#include "mesh/ply_io.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "mesh/testing/mesh_values.h"
+
+namespace {
+
+// A file path under the test's temporary folder, removed afterwards.
+class TempPath {
+ public:
+  TempPath() {
+    // Tests run in parallel processes: the process id keeps paths apart.
+    static int counter = 0;
+    path_ = testing::TempDir() + "/ply_io_test_" + std::to_string(getpid()) +
+            "_" + std::to_string(counter++) + ".ply";
+  }
+  ~TempPath() { std::remove(path_.c_str()); }
+  const char* path() const { return path_.c_str(); }
+
+  void Write(const std::string& contents) const {
+    std::ofstream(path_, std::ios::binary) << contents;
+  }
+  std::string Read() const {
+    std::ifstream in(path_, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+ private:
+  std::string path_;
+};
+
+Mesh ReadPly(const std::string& contents) {
+  TempPath file;
+  file.Write(contents);
+  Mesh mesh;
+  Import_PLY(file.path(), &mesh);
+  return mesh;
+}
+
+// Returns the message of the std::runtime_error that reading `contents`
+// throws, and the mesh as it is left.
+std::string ReadError(const std::string& contents, Mesh* mesh) {
+  TempPath file;
+  file.Write(contents);
+  try {
+    Import_PLY(file.path(), mesh);
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+std::string WritePly(Mesh mesh, Options options = Options()) {
+  TempPath file;
+  Export_PLY(file.path(), &mesh, options);
+  return file.Read();
+}
+
+const char kFullFile[] =
+    "ply\n"
+    "format ascii 1.0\n"
+    "comment made by hand\n"
+    "comment second\n"
+    "element vertex 3\n"
+    "property float x\nproperty float y\nproperty float z\n"
+    "property float nx\nproperty float ny\nproperty float nz\n"
+    "property float s\nproperty float t\n"
+    "property uchar red\nproperty uchar green\nproperty uchar blue\n"
+    "element face 1\n"
+    "property list uchar int vertex_indices\n"
+    "end_header\n"
+    "0 0 0 0 0 1 0 0 255 0 51\n"
+    "1 0 0 0 0 1 1 0 0 255 0\n"
+    "0 1 0 0 0 1 0 1 0 0 255\n"
+    "3 0 1 2\n";
+
+TEST(ImportPly, ReadsEveryAttributeAndJoinsComments) {
+  const Mesh mesh = ReadPly(kFullFile);
+  EXPECT_EQ(mesh.comment, "made by hand second");
+  EXPECT_EQ(mesh.indices, (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(Flatten(mesh.vertices),
+            (std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0}));
+  EXPECT_EQ(Flatten(mesh.normals),
+            (std::vector<float>{0, 0, 1, 0, 0, 1, 0, 0, 1}));
+  ASSERT_EQ(mesh.texCoords.size(), 3u);
+  EXPECT_EQ(mesh.texCoords[1].x, 1.0f);
+  EXPECT_EQ(mesh.texCoords[2].y, 1.0f);
+  ASSERT_EQ(mesh.colors.size(), 3u);
+  EXPECT_EQ(mesh.colors[0].x, 1.0f);
+  EXPECT_FLOAT_EQ(mesh.colors[0].z, 0.2f);
+  EXPECT_EQ(mesh.colors[1].y, 1.0f);
+  EXPECT_EQ(mesh.colors[2].w, 0.0f);  // Alpha is never read.
+}
+
+TEST(ImportPly, JoinsEveryCommentWithOneSpace) {
+  struct Case {
+    const char* comments;
+    const char* joined;
+  };
+  const Case kCases[] = {
+      {"comment one\n", "one"},
+      {"comment one\ncomment two words\n", "one two words"},
+      {"comment\ncomment middle\ncomment\n", " middle "},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.comments);
+    const Mesh mesh =
+        ReadPly(std::string("ply\nformat ascii 1.0\n") + c.comments +
+                "element vertex 1\nproperty float x\n"
+                "element face 1\n"
+                "property list uchar int vertex_indices\n"
+                "end_header\n0\n3 0 0 0\n");
+    EXPECT_EQ(mesh.comment, c.joined);
+  }
+}
+
+TEST(ImportPly, ReadsFaceListsAndVertexOrders) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<int32_t> indices;
+    std::vector<float> vertices;
+  };
+  const std::string kTwoVertices =
+      "ply\nformat ascii 1.0\nelement vertex 2\n"
+      "property float x\nproperty float y\nproperty float z\n";
+  const Case kCases[] = {
+      {"vertex_index",
+       kTwoVertices + "element face 1\nproperty list uchar int vertex_index\n"
+                      "end_header\n1 2 3\n4 5 6\n3 1 0 1\n",
+       {1, 0, 1},
+       {1, 2, 3, 4, 5, 6}},
+      // A face of one or two corners is overwritten by the next face.
+      {"short faces",
+       kTwoVertices + "element face 3\nproperty list uchar int vertex_indices\n"
+                      "end_header\n0 0 0\n1 1 1\n2 1 1\n3 0 1 0\n1 1\n",
+       {0, 1, 0, 1, 0, 0, 0, 0, 0},
+       {0, 0, 0, 1, 1, 1}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Mesh mesh = ReadPly(c.file);
+    EXPECT_EQ(mesh.indices, c.indices);
+    EXPECT_EQ(Flatten(mesh.vertices), c.vertices);
+    EXPECT_TRUE(mesh.normals.empty());
+    EXPECT_FALSE(mesh.HasNormals());
+    EXPECT_TRUE(mesh.colors.empty());
+    EXPECT_TRUE(mesh.texCoords.empty());
+  }
+}
+
+TEST(ImportPly, VertexPropertiesOutOfOrderShiftIntoTheNextVertex) {
+  // The counter advances on z, which comes first here, so the second
+  // instance finds no free vertex for its y.
+  Mesh mesh;
+  EXPECT_EQ(ReadError("ply\nformat ascii 1.0\nelement vertex 2\n"
+                      "property float z\nproperty float y\nproperty float x\n"
+                      "element face 1\n"
+                      "property list uchar int vertex_indices\nend_header\n"
+                      "1 2 3\n4 5 6\n3 0 1 1\n",
+                      &mesh),
+            "Unable to load PLY file.");
+  EXPECT_EQ(Flatten(mesh.vertices), (std::vector<float>{0, 0, 1, 3, 2, 4}));
+}
+
+TEST(ImportPly, ReportsFailures) {
+  const std::string kVertex =
+      "ply\nformat ascii 1.0\ncomment kept\nelement vertex 1\n"
+      "property float x\nproperty float y\nproperty float z\n";
+  const std::string kFace =
+      "element face 1\nproperty list uchar int vertex_indices\nend_header\n";
+  struct Case {
+    const char* name;
+    std::string file;
+    const char* error;
+    const char* comment;  // What the mesh keeps.
+  };
+  const Case kCases[] = {
+      {"not ply", "plx\n", "Invalid PLY file.", ""},
+      {"count beyond a long",
+       "ply\nformat ascii 1.0\nelement vertex 99999999999999999999\n"
+       "end_header\n",
+       "Invalid PLY file.", ""},
+      {"no faces", kVertex + "end_header\n0 0 0\n",
+       "Empty PLY mesh - invalid file format?", "kept"},
+      {"zero faces",
+       kVertex + "element face 0\nproperty list uchar int vertex_indices\n"
+                 "end_header\n0 0 0\n",
+       "Empty PLY mesh - invalid file format?", "kept"},
+      {"no x",
+       "ply\nformat ascii 1.0\ncomment kept\nelement vertex 1\n"
+       "property float y\n" +
+           kFace + "0\n3 0 0 0\n",
+       "Empty PLY mesh - invalid file format?", "kept"},
+      {"quad", kVertex + kFace + "0 0 0\n4 0 0 0 0\n",
+       "Unable to load PLY file.", "kept"},
+      {"truncated body", kVertex + kFace + "0 0 0\n3 0 0\n",
+       "Unable to load PLY file.", "kept"},
+      {"corner beyond int", kVertex + kFace + "0 0 0\n3 0 0 1e10\n",
+       "Unable to load PLY file.", "kept"},
+      {"more vertices than bytes",
+       "ply\nformat binary_little_endian 1.0\ncomment kept\n"
+       "element vertex 4000000000000\nproperty float x\n" +
+           kFace,
+       "Unable to load PLY file.", "kept"},
+      {"more faces than bytes",
+       kVertex + "element face 9223372036854775807\n"
+                 "property list uchar int vertex_indices\nend_header\n",
+       "Unable to load PLY file.", "kept"},
+      {"counts whose product overflows",
+       "ply\nformat ascii 1.0\ncomment kept\n"
+       "element vertex 4611686018427387904\nproperty float x\n"
+       "property float y\nproperty float z\nproperty float nx\n" +
+           kFace,
+       "Unable to load PLY file.", "kept"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Mesh mesh;
+    mesh.comment = "old";
+    mesh.vertices.resize(5);
+    EXPECT_EQ(ReadError(c.file, &mesh), c.error);
+    EXPECT_EQ(mesh.comment, c.comment);
+  }
+
+  Mesh mesh;
+  mesh.comment = "old";
+  try {
+    Import_PLY("/nonexistent/dir/in.ply", &mesh);
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Unable to open PLY file.");
+  }
+  EXPECT_EQ(mesh.comment, "");
+}
+
+TEST(ExportPly, WritesHeaderAndVertexLinesInPropertyOrder) {
+  Mesh mesh;
+  mesh.comment = "  first line \n\n\tthird line  ";
+  mesh.vertices = {Vector3(0, 0, 0), Vector3(0.1f, 1e6f, -2.5f)};
+  mesh.normals = {Vector3(0, 0, 1), Vector3(1, 0, 0)};
+  mesh.texCoords = {Vector2(0.25f, 0.75f), Vector2(1, 0)};
+  mesh.colors.resize(2);
+  mesh.colors[0].x = 0.5f;
+  mesh.colors[0].y = 1.2f;
+  mesh.colors[1].z = 1.0f;
+  mesh.indices = {0, 1, 1, 1};  // The partial triangle is not written.
+  EXPECT_EQ(WritePly(mesh),
+            "ply\n"
+            "format ascii 1.0\n"
+            "comment first line\n"
+            "comment third line\n"
+            "element vertex 2\n"
+            "property float x\nproperty float y\nproperty float z\n"
+            "property float s\nproperty float t\n"
+            "property float nx\nproperty float ny\nproperty float nz\n"
+            "property uchar red\nproperty uchar green\nproperty uchar blue\n"
+            "element face 1\n"
+            "property list uchar int vertex_indices\n"
+            "end_header\n"
+            "0 0 0 0.25 0.75 0 0 1 128 306 0\n"
+            "0.1 1e+06 -2.5 1 0 1 0 0 0 0 255\n"
+            "3 0 1 1\n");
+}
+
+TEST(ExportPly, WritesOnlyAttributesThatArePresentAndKept) {
+  Mesh mesh;
+  mesh.vertices = {Vector3(1, 2, 3)};
+  mesh.normals = {Vector3(0, 0, 1)};
+  mesh.texCoords = {Vector2(0.5f, 0.5f)};
+  mesh.colors.resize(1);
+  struct Case {
+    const char* name;
+    Options options;
+    size_t normals;  // Entries in the mesh.
+    const char* line;
+  };
+  const Case kCases[] = {
+      {"all", {}, 1, "1 2 3 0.5 0.5 0 0 1 0 0 0\n"},
+      {"drop normals", {true, false, false}, 1, "1 2 3 0.5 0.5 0 0 0\n"},
+      {"drop texture coordinates",
+       {false, true, false},
+       1,
+       "1 2 3 0 0 1 0 0 0\n"},
+      {"drop colours", {false, false, true}, 1, "1 2 3 0.5 0.5 0 0 1\n"},
+      {"normals of the wrong length", {}, 2, "1 2 3 0.5 0.5 0 0 0\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Mesh copy = mesh;
+    copy.normals.resize(c.normals);
+    const std::string text = WritePly(copy, c.options);
+    const std::string body = text.substr(text.find("end_header\n") + 11);
+    EXPECT_EQ(body, std::string(c.line));
+    EXPECT_EQ(text.find("property float nx") != std::string::npos,
+              std::string(c.line).find("0 0 1") != std::string::npos);
+  }
+}
+
+TEST(ExportPly, FloatsAreWrittenAsTheStandardStreamWritesThem) {
+  for (float value : kFormattedFloats) {
+    SCOPED_TRACE(value);
+    Mesh mesh;
+    mesh.vertices = {Vector3(value, 0, 0)};
+    std::ostringstream want;
+    want << value << " 0 0\n";
+    const std::string text = WritePly(mesh);
+    EXPECT_EQ(text.substr(text.find("end_header\n") + 11), want.str());
+  }
+}
+
+TEST(PlyIo, RoundTripKeepsTheMesh) {
+  Mesh mesh = ReadPly(kFullFile);
+  Mesh read = ReadPly(WritePly(mesh));
+  EXPECT_EQ(read.comment, mesh.comment);
+  EXPECT_EQ(read.indices, mesh.indices);
+  EXPECT_EQ(Flatten(read.vertices), Flatten(mesh.vertices));
+  EXPECT_EQ(Flatten(read.normals), Flatten(mesh.normals));
+  ASSERT_EQ(read.colors.size(), mesh.colors.size());
+  for (size_t i = 0; i < mesh.colors.size(); ++i) {
+    EXPECT_EQ(read.colors[i].x, mesh.colors[i].x);
+    EXPECT_EQ(read.colors[i].y, mesh.colors[i].y);
+    EXPECT_EQ(read.colors[i].z, mesh.colors[i].z);
+  }
+}
+
+TEST(PlyIo, SetsTheNumericLocaleToC) {
+  if (std::setlocale(LC_NUMERIC, "C.UTF-8") == nullptr) {
+    GTEST_SKIP() << "no C.UTF-8 locale";
+  }
+  Mesh mesh = ReadPly(kFullFile);
+  EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+  std::setlocale(LC_NUMERIC, "C.UTF-8");
+  WritePly(mesh);
+  EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+}
+
+TEST(PlyIo, UnwritablePathThrows) {
+  Mesh mesh;
+  Options options;
+  try {
+    Export_PLY("/nonexistent/dir/out.ply", &mesh, options);
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Could not open output file.");
+  }
+}
+
+}  // namespace

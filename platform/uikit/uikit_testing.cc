@@ -1,0 +1,24 @@
+#include "platform/uikit/uikit_testing.h"
+
+#include "platform/uikit/cm_motion_manager.h"
+#include "platform/uikit/foundation_services.h"
+#include "platform/uikit/ns_notification_center.h"
+#include "platform/uikit/ns_user_defaults.h"
+#include "platform/uikit/platform_settings.h"
+#include "platform/uikit/run_loop.h"
+#include "platform/uikit/ui_application.h"
+
+namespace uikit_testing {
+
+void ResetToolkit() {
+  UIApplication::sharedApplication()->ResetForTesting();
+  NSNotificationCenter::defaultCenter()->removeAllObserversForTesting();
+  MainRunLoop::Get().Reset();
+  NSAssertionHandler::setCurrentHandler(nullptr);
+  setUnrecognizedSelectorHandler(nullptr);
+  NSUserDefaults::resetStandardUserDefaults();
+  MotionSampleSource::Get().Reset();
+  PlatformSettings::Current() = PlatformSettings();
+}
+
+}  // namespace uikit_testing
