@@ -1,0 +1,103 @@
+// The root object of the toolkit: reference counting through std::shared_ptr,
+// two-phase creation, selector tests, delayed performs and associations.
+//
+//   auto view = Alloc<UIView>();   // allocation: the default constructor
+//   view->initWithFrame(frame);    // then an initialiser, which may call
+//                                  // methods that subclasses override
+//   auto object = New<NSObject>(); // Alloc followed by init()
+//
+// Objects live in std::shared_ptr; a reference that a class documents as weak
+// is a std::weak_ptr. shared_from_this() works from the first initialiser on.
+//
+// Thread safety: objects are not synchronised; the toolkit's views, layers and
+// controllers belong to the main thread. Associations, performSelector and
+// cancelPreviousPerformRequestsWithTarget are main-thread only as well.
+#ifndef PLATFORM_UIKIT_NS_OBJECT_H_
+#define PLATFORM_UIKIT_NS_OBJECT_H_
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/uikit/cg_geometry.h"
+
+class NSObject;
+// Any object: the type of untyped values in dictionaries, animation values
+// and notification senders. May be null.
+using id = std::shared_ptr<NSObject>;
+
+enum objc_AssociationPolicy {
+  OBJC_ASSOCIATION_RETAIN_NONATOMIC = 1,
+};
+
+class NSObject : public std::enable_shared_from_this<NSObject> {
+ public:
+  NSObject() = default;
+  NSObject(const NSObject&) = delete;
+  NSObject& operator=(const NSObject&) = delete;
+  virtual ~NSObject();
+
+  // The plain initialiser. Subclasses that override it call the base first.
+  virtual void init() {}
+
+  // Returns true iff the object answers the method named by `selector`, in
+  // the platform's spelling ("setQualityOfService:"). Classes list the
+  // optional or version-dependent methods they answer; the base answers none.
+  virtual bool respondsToSelector(const std::string& selector) const;
+
+  // Returns "<ClassName>"-style text for logs and assertion reports.
+  virtual std::string description() const;
+
+  // Runs `call` on the main run loop after `delay` seconds (0: the next
+  // turn). The object is kept alive until the call has run or been
+  // cancelled. A selector and its argument are one function object here.
+  void performSelector(std::function<void()> call, NSTimeInterval delay);
+
+  // Cancels every delayed call that `target` scheduled with performSelector
+  // and that has not run yet.
+  static void cancelPreviousPerformRequestsWithTarget(const NSObject* target);
+
+  template <typename T>
+  std::shared_ptr<T> shared_as() {
+    return std::static_pointer_cast<T>(shared_from_this());
+  }
+
+ private:
+  friend void objc_setAssociatedObject(NSObject* object, const void* key, id value,
+                                       objc_AssociationPolicy policy);
+  friend id objc_getAssociatedObject(const NSObject* object, const void* key);
+
+  // Owned (strong) associations, released when the object goes away.
+  std::map<const void*, id> associations_;
+};
+
+// Stores `value` on `object` under `key`, owned by the object; a null value
+// clears the association. The previous value is released after the store.
+void objc_setAssociatedObject(NSObject* object, const void* key, id value,
+                              objc_AssociationPolicy policy);
+// Returns the value stored under `key`, or null.
+id objc_getAssociatedObject(const NSObject* object, const void* key);
+
+// Allocates an object of class T (two-phase creation: call an initialiser
+// next).
+template <typename T>
+std::shared_ptr<T> Alloc() {
+  return std::make_shared<T>();
+}
+
+// Allocates an object of class T and runs its plain initialiser.
+template <typename T>
+std::shared_ptr<T> New() {
+  std::shared_ptr<T> object = std::make_shared<T>();
+  object->init();
+  return object;
+}
+
+// Returns `object` as a T, or null when it is null or of another class.
+template <typename T, typename U>
+std::shared_ptr<T> ObjectAs(const std::shared_ptr<U>& object) {
+  return std::dynamic_pointer_cast<T>(object);
+}
+
+#endif  // PLATFORM_UIKIT_NS_OBJECT_H_

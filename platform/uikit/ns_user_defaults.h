@@ -1,0 +1,49 @@
+// User defaults: boolean settings by key, kept in the file "user_defaults"
+// in the user's config folder (PlatformSettings::config_dir), so they
+// survive a restart of the program.
+//
+// File format: one line per key, "<key>\t<true|false>", with backslash,
+// tab and line break in keys written as \\, \t and \n. Every change rewrites
+// the file (through a temporary file and a rename), so nothing set is lost
+// when the program stops.
+//
+// Thread safety: any thread; the values are guarded by a mutex.
+#ifndef PLATFORM_UIKIT_NS_USER_DEFAULTS_H_
+#define PLATFORM_UIKIT_NS_USER_DEFAULTS_H_
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/uikit/ns_object.h"
+
+class NSUserDefaults : public NSObject {
+ public:
+  // Returns the shared defaults, read from the file on first use.
+  static std::shared_ptr<NSUserDefaults> standardUserDefaults();
+  // Drops the shared defaults; the next standardUserDefaults reads the file
+  // again (what a restart of the program does).
+  static void resetStandardUserDefaults();
+
+  // Returns the value under `key`; false when absent.
+  bool boolForKey(const std::string& key) const;
+  // Stores `value` under `key` and writes the file. A write failure is
+  // logged; the value stays set in memory.
+  void setBool(bool value, const std::string& key);
+  void removeObjectForKey(const std::string& key);
+  // Writes the file; returns false iff that failed.
+  bool synchronize();
+
+  // Returns the path of the file.
+  static std::string FilePath();
+
+ private:
+  void Load();
+  bool WriteLocked() const;
+
+  mutable std::mutex mu_;
+  std::map<std::string, bool> values_;  // Guarded by mu_.
+};
+
+#endif  // PLATFORM_UIKIT_NS_USER_DEFAULTS_H_

@@ -1,0 +1,302 @@
+#include "platform/uikit/run_loop.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <utility>
+
+#include "platform/nacre/base/logging.h"
+
+int64_t SecondsToNanoseconds(double seconds) {
+  return static_cast<int64_t>(std::trunc(seconds * 1e9));
+}
+
+MainRunLoop& MainRunLoop::Get() {
+  static MainRunLoop* const loop = new MainRunLoop();  // Never destroyed.
+  return *loop;
+}
+
+MainRunLoop::TaskId MainRunLoop::PostAfter(int64_t delay_ns, Task task,
+                                           const void* tag) {
+  TaskId task_id;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    task_id = next_id_++;
+    const int64_t due = now_ns_ + (delay_ns > 0 ? delay_ns : 0);
+    queue_.emplace(Key(due, task_id), Entry{std::move(task), tag});
+    due_by_id_.emplace(task_id, due);
+  }
+  posted_.notify_all();
+  return task_id;
+}
+
+bool MainRunLoop::Cancel(TaskId task_id) {
+  Task dropped;  // Destroyed outside the lock: it may own objects.
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = due_by_id_.find(task_id);
+  if (it == due_by_id_.end()) return false;
+  auto entry = queue_.find(Key(it->second, task_id));
+  dropped = std::move(entry->second.task);
+  queue_.erase(entry);
+  due_by_id_.erase(it);
+  return true;
+}
+
+void MainRunLoop::CancelTasksWithTag(const void* tag) {
+  if (tag == nullptr) return;
+  std::vector<Task> dropped;
+  std::lock_guard<std::mutex> lock(mu_);
+  for (auto it = queue_.begin(); it != queue_.end();) {
+    if (it->second.tag == tag) {
+      dropped.push_back(std::move(it->second.task));
+      due_by_id_.erase(it->first.second);
+      it = queue_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+int64_t MainRunLoop::now_ns() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return now_ns_;
+}
+
+bool MainRunLoop::TakeDue(int64_t limit, Task* task) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (queue_.empty() || queue_.begin()->first.first > limit) return false;
+  auto it = queue_.begin();
+  if (it->first.first > now_ns_) now_ns_ = it->first.first;
+  *task = std::move(it->second.task);
+  due_by_id_.erase(it->first.second);
+  queue_.erase(it);
+  return true;
+}
+
+void MainRunLoop::RunTask(Task& task) {
+  CHECK(NSThread::isMainThread()) << " the main run loop runs on the main "
+                                     "thread only";
+  task();
+  task = nullptr;
+  for (size_t i = 0; i < turn_observers_.size(); ++i) turn_observers_[i]();
+}
+
+size_t MainRunLoop::RunUntilIdle() {
+  size_t ran = 0;
+  Task task;
+  while (TakeDue(now_ns(), &task)) {
+    RunTask(task);
+    ++ran;
+  }
+  return ran;
+}
+
+void MainRunLoop::AdvanceBy(std::chrono::nanoseconds delta) {
+  const int64_t target = now_ns() + delta.count();
+  Task task;
+  while (TakeDue(target, &task)) RunTask(task);
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (now_ns_ < target) now_ns_ = target;
+  }
+  RunUntilIdle();
+}
+
+bool MainRunLoop::RunUntil(const std::function<bool()>& done,
+                           std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (true) {
+    RunUntilIdle();
+    if (done()) return true;
+    std::unique_lock<std::mutex> lock(mu_);
+    const bool has_due = [&] {
+      return !queue_.empty() && queue_.begin()->first.first <= now_ns_;
+    }();
+    if (!has_due &&
+        posted_.wait_until(lock, deadline) == std::cv_status::timeout) {
+      lock.unlock();
+      RunUntilIdle();
+      return done();
+    }
+  }
+}
+
+size_t MainRunLoop::pending_count() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return queue_.size();
+}
+
+void MainRunLoop::AddTurnObserver(Task observer) {
+  turn_observers_.push_back(std::move(observer));
+}
+
+void MainRunLoop::Reset() {
+  std::map<Key, Entry> dropped;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    dropped.swap(queue_);
+    due_by_id_.clear();
+    now_ns_ = 0;
+  }
+}
+
+bool NSThread::isMainThread() {
+  return static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
+}
+
+namespace {
+
+class MainDispatchQueue : public DispatchQueue {
+ public:
+  void Async(dispatch_block_t block, int64_t delay_ns) override {
+    MainRunLoop::Get().PostAfter(delay_ns, std::move(block));
+  }
+};
+
+thread_local NSOperationQueue* current_operation_queue = nullptr;
+
+}  // namespace
+
+dispatch_queue_t dispatch_get_main_queue() {
+  static const dispatch_queue_t* const queue =
+      new dispatch_queue_t(std::make_shared<MainDispatchQueue>());
+  return *queue;
+}
+
+void dispatch_async(const dispatch_queue_t& queue, dispatch_block_t block) {
+  CHECK(queue != nullptr);
+  queue->Async(std::move(block), 0);
+}
+
+// A dispatch time is the loop time in nanoseconds plus one, so that 0 stays
+// DISPATCH_TIME_NOW.
+namespace {
+int64_t DecodeDispatchTime(dispatch_time_t when) {
+  return when == DISPATCH_TIME_NOW ? MainRunLoop::Get().now_ns()
+                                   : static_cast<int64_t>(when) - 1;
+}
+}  // namespace
+
+dispatch_time_t dispatch_time(dispatch_time_t when, int64_t delta) {
+  const int64_t result = DecodeDispatchTime(when) + delta;
+  return static_cast<dispatch_time_t>(result > 0 ? result : 0) + 1;
+}
+
+void dispatch_after(dispatch_time_t when, const dispatch_queue_t& queue,
+                    dispatch_block_t block) {
+  CHECK(queue != nullptr);
+  queue->Async(std::move(block),
+               DecodeDispatchTime(when) - MainRunLoop::Get().now_ns());
+}
+
+void dispatch_once(dispatch_once_t* predicate, const dispatch_block_t& block) {
+  std::call_once(*predicate, block);
+}
+
+struct MainOperationQueueMaker {
+  static std::shared_ptr<NSOperationQueue> Make() {
+    auto queue = std::make_shared<NSOperationQueue>();
+    queue->is_main_ = true;
+    queue->max_concurrent_ = 1;
+    queue->quality_ = NSQualityOfServiceUserInteractive;
+    return queue;
+  }
+};
+
+NSOperationQueue::~NSOperationQueue() {
+  std::thread worker;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    stopping_ = true;
+    worker = std::move(worker_);
+  }
+  changed_.notify_all();
+  if (!worker.joinable()) return;
+  if (worker.get_id() == std::this_thread::get_id()) {
+    worker.detach();  // The last owner was one of this queue's operations.
+  } else {
+    worker.join();
+  }
+}
+
+std::shared_ptr<NSOperationQueue> NSOperationQueue::mainQueue() {
+  static const std::shared_ptr<NSOperationQueue>* const queue =
+      new std::shared_ptr<NSOperationQueue>(MainOperationQueueMaker::Make());
+  return *queue;
+}
+
+std::shared_ptr<NSOperationQueue> NSOperationQueue::currentQueue() {
+  if (current_operation_queue != nullptr) {
+    return current_operation_queue->shared_as<NSOperationQueue>();
+  }
+  return NSThread::isMainThread() ? mainQueue() : nullptr;
+}
+
+void NSOperationQueue::addOperationWithBlock(std::function<void()> block) {
+  if (is_main_) {
+    MainRunLoop::Get().Post(std::move(block));
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (stopping_) return;
+    operations_.push_back(std::move(block));
+    if (!worker_.joinable()) worker_ = std::thread([this] { RunWorker(); });
+  }
+  changed_.notify_all();
+}
+
+void NSOperationQueue::RunWorker() {
+  current_operation_queue = this;
+  std::unique_lock<std::mutex> lock(mu_);
+  while (true) {
+    changed_.wait(lock, [this] { return stopping_ || !operations_.empty(); });
+    if (operations_.empty()) break;  // Stopping, with nothing left to run.
+    std::function<void()> operation = std::move(operations_.front());
+    operations_.pop_front();
+    ++running_;
+    lock.unlock();
+    operation();
+    operation = nullptr;
+    lock.lock();
+    --running_;
+    changed_.notify_all();
+  }
+  current_operation_queue = nullptr;
+}
+
+void NSOperationQueue::waitUntilAllOperationsAreFinished() {
+  if (is_main_) {
+    CHECK(NSThread::isMainThread());
+    MainRunLoop::Get().RunUntilIdle();
+    return;
+  }
+  std::unique_lock<std::mutex> lock(mu_);
+  changed_.wait(lock, [this] { return operations_.empty() && running_ == 0; });
+}
+
+void NSOperationQueue::setMaxConcurrentOperationCount(NSInteger count) {
+  std::lock_guard<std::mutex> lock(mu_);
+  max_concurrent_ = count;
+}
+
+NSInteger NSOperationQueue::maxConcurrentOperationCount() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return max_concurrent_;
+}
+
+void NSOperationQueue::setQualityOfService(NSQualityOfService quality) {
+  std::lock_guard<std::mutex> lock(mu_);
+  quality_ = quality;
+}
+
+NSQualityOfService NSOperationQueue::qualityOfService() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return quality_;
+}
+
+bool NSOperationQueue::respondsToSelector(const std::string& selector) const {
+  return selector == "setQualityOfService:" ||
+         NSObject::respondsToSelector(selector);
+}

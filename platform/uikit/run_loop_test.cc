@@ -1,0 +1,180 @@
+#include "platform/uikit/run_loop.h"
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "platform/uikit/uikit_testing.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+class RunLoopTest : public ::testing::Test {
+ protected:
+  uikit_testing::ScopedToolkitReset reset_;
+  MainRunLoop& loop_ = MainRunLoop::Get();
+};
+
+TEST_F(RunLoopTest, RunsTasksByDueTimeAndEqualTimesInSubmissionOrder) {
+  struct Post {
+    const char* name;
+    int64_t delay_ms;  // -1: dispatch_async.
+  };
+  const Post kPosts[] = {{"async1", -1}, {"late", 30}, {"early", 10},
+                         {"async2", -1}, {"zero", 0},  {"early2", 10},
+                         {"async3", -1}};
+  std::vector<std::string> ran;
+  std::vector<int64_t> clock_at_run;
+  for (const Post& post : kPosts) {
+    auto record = [&ran, &clock_at_run, this, name = post.name] {
+      ran.push_back(name);
+      clock_at_run.push_back(loop_.now_ns() / 1000000);
+    };
+    if (post.delay_ms < 0) {
+      dispatch_async(dispatch_get_main_queue(), record);
+    } else {
+      dispatch_after(dispatch_time(DISPATCH_TIME_NOW, post.delay_ms * 1000000),
+                     dispatch_get_main_queue(), record);
+    }
+  }
+  EXPECT_TRUE(ran.empty()) << "nothing runs during the posting calls";
+  loop_.RunUntilIdle();
+  EXPECT_THAT(ran, ElementsAre("async1", "async2", "zero", "async3"));
+  loop_.AdvanceBy(std::chrono::milliseconds(30));
+  EXPECT_THAT(ran, ElementsAre("async1", "async2", "zero", "async3", "early",
+                               "early2", "late"));
+  EXPECT_THAT(clock_at_run, ElementsAre(0, 0, 0, 0, 10, 10, 30))
+      << "each task sees the clock at its own due time";
+  EXPECT_EQ(loop_.now_ns(), 30000000);
+}
+
+TEST_F(RunLoopTest, TasksPostedWhileAdvancingRunAtTheirOwnDueTime) {
+  std::vector<int64_t> times;
+  loop_.PostAfter(5000000, [&] {
+    times.push_back(loop_.now_ns());
+    loop_.PostAfter(5000000, [&] { times.push_back(loop_.now_ns()); });
+    loop_.Post([&] { times.push_back(loop_.now_ns()); });
+  });
+  loop_.AdvanceBySeconds(0.1);
+  EXPECT_THAT(times, ElementsAre(5000000, 5000000, 10000000));
+}
+
+class Target : public NSObject {};
+
+TEST_F(RunLoopTest, CancelsDelayedPerformsByTargetOnly) {
+  auto a = New<Target>();
+  auto b = New<Target>();
+  std::vector<std::string> ran;
+  a->performSelector([&] { ran.push_back("a1"); }, 0);
+  a->performSelector([&] { ran.push_back("a2"); }, 1.0);
+  b->performSelector([&] { ran.push_back("b"); }, 0.5);
+  NSObject::cancelPreviousPerformRequestsWithTarget(a.get());
+  a->performSelector([&] { ran.push_back("a3"); }, 0);
+  loop_.AdvanceBySeconds(2);
+  EXPECT_THAT(ran, ElementsAre("a3", "b"));
+}
+
+TEST_F(RunLoopTest, DelayedPerformKeepsItsTargetAlive) {
+  std::weak_ptr<Target> weak;
+  bool ran = false;
+  {
+    auto target = New<Target>();
+    weak = target;
+    target->performSelector([&] { ran = true; }, 0.25);
+  }
+  EXPECT_FALSE(weak.expired());
+  loop_.AdvanceBySeconds(0.25);
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(RunLoopTest, CancelRemovesOnlyQueuedTasks) {
+  bool ran = false;
+  const MainRunLoop::TaskId task = loop_.Post([&] { ran = true; });
+  EXPECT_TRUE(loop_.Cancel(task));
+  EXPECT_FALSE(loop_.Cancel(task));
+  loop_.RunUntilIdle();
+  EXPECT_FALSE(ran);
+}
+
+TEST_F(RunLoopTest, MainQueueTakesTasksFromOtherThreadsInOrder) {
+  EXPECT_TRUE(NSThread::isMainThread());
+  std::vector<int> ran;
+  std::thread poster([&] {
+    EXPECT_FALSE(NSThread::isMainThread());
+    for (int i = 0; i < 100; ++i) {
+      dispatch_async(dispatch_get_main_queue(), [&ran, i] {
+        EXPECT_TRUE(NSThread::isMainThread());
+        ran.push_back(i);
+      });
+    }
+  });
+  EXPECT_TRUE(loop_.RunUntil([&] { return ran.size() == 100; },
+                             std::chrono::seconds(10)));
+  poster.join();
+  std::vector<int> expected(100);
+  for (int i = 0; i < 100; ++i) expected[static_cast<size_t>(i)] = i;
+  EXPECT_THAT(ran, ElementsAreArray(expected));
+}
+
+TEST_F(RunLoopTest, DispatchOnceRunsOnceUnderConcurrentCallers) {
+  static dispatch_once_t once;
+  std::atomic<int> calls{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&] { dispatch_once(&once, [&] { ++calls; }); });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(calls.load(), 1);
+}
+
+TEST(NSOperationQueue, PrivateQueueRunsOperationsOneAtATimeOnItsThread) {
+  auto queue = New<NSOperationQueue>();
+  queue->setMaxConcurrentOperationCount(1);
+  ASSERT_TRUE(queue->respondsToSelector("setQualityOfService:"));
+  queue->setQualityOfService(NSQualityOfServiceUserInteractive);
+  EXPECT_EQ(queue->qualityOfService(), NSQualityOfServiceUserInteractive);
+  std::atomic<int> running{0};
+  std::atomic<int> overlaps{0};
+  std::vector<int> order;  // Written only by the queue's operations.
+  std::atomic<bool> saw_main{false}, saw_wrong_queue{false};
+  for (int i = 0; i < 50; ++i) {
+    queue->addOperationWithBlock([&, i] {
+      if (++running > 1) ++overlaps;
+      if (NSThread::isMainThread()) saw_main = true;
+      if (NSOperationQueue::currentQueue() != queue) saw_wrong_queue = true;
+      order.push_back(i);
+      --running;
+    });
+  }
+  queue->waitUntilAllOperationsAreFinished();
+  EXPECT_EQ(overlaps.load(), 0);
+  EXPECT_FALSE(saw_main.load());
+  EXPECT_FALSE(saw_wrong_queue.load());
+  ASSERT_EQ(order.size(), 50u);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(order[static_cast<size_t>(i)], i);
+}
+
+TEST(NSOperationQueue, CurrentQueueIsTheMainQueueOnTheMainThread) {
+  uikit_testing::ScopedToolkitReset reset;
+  EXPECT_EQ(NSOperationQueue::currentQueue(), NSOperationQueue::mainQueue());
+  bool ran = false;
+  NSOperationQueue::mainQueue()->addOperationWithBlock([&] { ran = true; });
+  EXPECT_FALSE(ran);
+  MainRunLoop::Get().RunUntilIdle();
+  EXPECT_TRUE(ran);
+  std::shared_ptr<NSOperationQueue> seen_elsewhere =
+      NSOperationQueue::mainQueue();
+  std::thread([&] {
+    seen_elsewhere = NSOperationQueue::currentQueue();
+  }).join();
+  EXPECT_EQ(seen_elsewhere, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,21 @@
+#include "platform/uikit/uikit_testing.h"
+
+#include "platform/uikit/foundation_services.h"
+#include "platform/uikit/ns_notification_center.h"
+#include "platform/uikit/ns_user_defaults.h"
+#include "platform/uikit/platform_settings.h"
+#include "platform/uikit/run_loop.h"
+#include "platform/uikit/ui_application.h"
+
+namespace uikit_testing {
+
+void ResetToolkit() {
+  UIApplication::sharedApplication()->ResetForTesting();
+  NSNotificationCenter::defaultCenter()->removeAllObserversForTesting();
+  MainRunLoop::Get().Reset();
+  NSAssertionHandler::setCurrentHandler(nullptr);
+  NSUserDefaults::resetStandardUserDefaults();
+  PlatformSettings::Current() = PlatformSettings();
+}
+
+}  // namespace uikit_testing
