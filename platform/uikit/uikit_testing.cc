@@ -1,5 +1,6 @@
 #include "platform/uikit/uikit_testing.h"
 
+#include "platform/uikit/cm_motion_manager.h"
 #include "platform/uikit/foundation_services.h"
 #include "platform/uikit/ns_notification_center.h"
 #include "platform/uikit/ns_user_defaults.h"
@@ -15,6 +16,7 @@ void ResetToolkit() {
   MainRunLoop::Get().Reset();
   NSAssertionHandler::setCurrentHandler(nullptr);
   NSUserDefaults::resetStandardUserDefaults();
+  MotionSampleSource::Get().Reset();
   PlatformSettings::Current() = PlatformSettings();
 }
 
