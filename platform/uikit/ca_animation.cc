@@ -208,6 +208,12 @@ void CATransaction::setCompletionBlock(std::function<void()> completion) {
           : nullptr);
 }
 
+void CATransaction::setAnimationTimingFunction(
+    std::shared_ptr<CAMediaTimingFunction> function) {
+  if (TransactionStack().empty()) return;
+  TransactionStack().back()->set_timing(std::move(function));
+}
+
 std::shared_ptr<CompletionGroup> OpenTransactionGroup() {
   return TransactionStack().empty() ? nullptr : TransactionStack().back();
 }

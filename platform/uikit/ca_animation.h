@@ -200,6 +200,9 @@ class CATransaction {
   static void commit();
   // Sets the completion of the innermost open transaction.
   static void setCompletionBlock(std::function<void()> completion);
+  // Sets the timing function that view animations started inside the
+  // innermost open transaction use instead of their options' curve.
+  static void setAnimationTimingFunction(std::shared_ptr<CAMediaTimingFunction> function);
 };
 
 #endif  // PLATFORM_UIKIT_CA_ANIMATION_H_

@@ -314,7 +314,10 @@ void CALayer::addSublayer(const std::shared_ptr<CALayer>& layer) {
 void CALayer::insertSublayer(const std::shared_ptr<CALayer>& layer,
                              size_t index) {
   if (!layer || layer.get() == this) return;
-  std::shared_ptr<CALayer> keep = layer;
+  // Keeps the layer alive while it leaves its old place: `layer` may refer
+  // to an entry of sublayers_ or of another layer's sublayers.
+  // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
+  const std::shared_ptr<CALayer> keep = layer;
   if (layer->superlayer().get() == this) {
     auto it = std::find(sublayers_.begin(), sublayers_.end(), layer);
     const size_t old_index = static_cast<size_t>(it - sublayers_.begin());
@@ -388,6 +391,9 @@ void CALayer::addAnimation(const std::shared_ptr<CAAnimation>& animation,
       });
 }
 
+// `record` is taken by value: callers pass entries of animations_, which
+// this may erase.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void CALayer::StopRecord(std::shared_ptr<AnimationRecord> record,
                          bool finished) {
   if (finished) {

@@ -50,7 +50,9 @@ void NSAttributedString::initWithString(std::string text,
                                         Attributes attributes) {
   text_ = std::move(text);
   runs_.clear();
-  if (!text_.empty()) runs_.push_back({{0, text_.size()}, attributes});
+  if (!text_.empty()) {
+    runs_.push_back({{0, text_.size()}, std::move(attributes)});
+  }
 }
 
 id NSAttributedString::attribute(const NSAttributedStringKey& name,
@@ -84,7 +86,7 @@ bool NSAttributedString::isEqualToAttributedString(
 }
 
 void NSMutableAttributedString::addAttribute(const NSAttributedStringKey& name,
-                                             id value, NSRange range) {
+                                             const id& value, NSRange range) {
   const NSUInteger begin = std::min<NSUInteger>(range.location, text_.size());
   const NSUInteger end =
       std::min<NSUInteger>(range.location + range.length, text_.size());

@@ -67,7 +67,7 @@ class NSAttributedString : public NSObject {
 class NSMutableAttributedString : public NSAttributedString {
  public:
   // Sets `name` to `value` over `range` (clipped to the text).
-  void addAttribute(const NSAttributedStringKey& name, id value, NSRange range);
+  void addAttribute(const NSAttributedStringKey& name, const id& value, NSRange range);
 };
 
 // Receives assertion failures. The default handler logs the failure at fatal

@@ -183,10 +183,10 @@ std::shared_ptr<NSString> NSString::stringWithString(std::string text) {
 }
 
 std::shared_ptr<NSDictionary> NSDictionary::dictionaryWithDictionary(
-    Map entries) {
+    const Map& entries) {
   auto dictionary = std::make_shared<NSDictionary>();
-  for (auto& [key, value] : entries) {
-    if (value) dictionary->entries_.emplace(key, std::move(value));
+  for (const auto& [key, value] : entries) {
+    if (value) dictionary->entries_.emplace(key, value);
   }
   return dictionary;
 }

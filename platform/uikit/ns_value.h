@@ -84,7 +84,7 @@ class NSDictionary : public NSObject {
  public:
   using Map = std::map<std::string, id>;
 
-  static std::shared_ptr<NSDictionary> dictionaryWithDictionary(Map entries);
+  static std::shared_ptr<NSDictionary> dictionaryWithDictionary(const Map& entries);
   // Returns the value under `key`, or null.
   id objectForKey(const std::string& key) const;
   // Returns the value under `key` as a T, or null when absent or of another

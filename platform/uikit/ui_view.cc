@@ -159,10 +159,12 @@ void UIView::MoveSubviewLayer(const std::shared_ptr<UIView>& view,
   layer_->insertSublayer(view->layer(), layer_index);
 }
 
-void UIView::insertSubview(const std::shared_ptr<UIView>& view,
+void UIView::insertSubview(const std::shared_ptr<UIView>& subview,
                            NSInteger index) {
-  if (!view || view.get() == this) return;
-  std::shared_ptr<UIView> keep = view;
+  if (!subview || subview.get() == this) return;
+  // A copy: `subview` may refer to an entry of subviews_ that moves below.
+  // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
+  const std::shared_ptr<UIView> view = subview;
   const bool moving = view->superview().get() == this;
   if (moving) {
     subviews_.erase(std::find(subviews_.begin(), subviews_.end(), view));
@@ -193,10 +195,12 @@ void UIView::removeFromSuperview() {
   parent->setNeedsLayout();
 }
 
-void UIView::bringSubviewToFront(const std::shared_ptr<UIView>& view) {
-  auto it = std::find(subviews_.begin(), subviews_.end(), view);
+void UIView::bringSubviewToFront(const std::shared_ptr<UIView>& subview) {
+  auto it = std::find(subviews_.begin(), subviews_.end(), subview);
   if (it == subviews_.end()) return;
-  std::shared_ptr<UIView> keep = view;
+  // A copy: `subview` may refer to the entry erased below.
+  // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
+  const std::shared_ptr<UIView> view = subview;
   subviews_.erase(it);
   subviews_.push_back(view);
   layer_->addSublayer(view->layer());
@@ -394,25 +398,28 @@ CGRect UIView::convertRectToCoordinateSpace(
 }
 
 void UIView::animateWithDuration(NSTimeInterval duration,
-                                 std::function<void()> animations) {
-  animateWithDuration(duration, 0, 0, std::move(animations), nullptr);
+                                 const std::function<void()>& animations) {
+  animateWithDuration(duration, 0, 0, animations, nullptr);
 }
 
 void UIView::animateWithDuration(NSTimeInterval duration,
-                                 std::function<void()> animations,
+                                 const std::function<void()>& animations,
                                  std::function<void(bool)> completion) {
-  animateWithDuration(duration, 0, 0, std::move(animations),
-                      std::move(completion));
+  animateWithDuration(duration, 0, 0, animations, std::move(completion));
 }
 
 void UIView::animateWithDuration(NSTimeInterval duration, NSTimeInterval delay,
                                  UIViewAnimationOptions options,
-                                 std::function<void()> animations,
+                                 const std::function<void()>& animations,
                                  std::function<void(bool)> completion) {
   ViewAnimationBlock block;
   PushViewAnimationBlock(&block);
   if (animations) animations();
   PopViewAnimationBlock();
+  std::shared_ptr<CompletionGroup> transaction = OpenTransactionGroup();
+  std::shared_ptr<CAMediaTimingFunction> timing =
+      transaction && transaction->timing() ? transaction->timing()
+                                           : TimingForOptions(options);
   auto group = std::make_shared<CompletionGroup>(std::move(completion));
   if (duration > 0) {
     const bool from_current =
@@ -429,7 +436,7 @@ void UIView::animateWithDuration(NSTimeInterval duration, NSTimeInterval delay,
       animation->setToValue(new_value);
       animation->setDuration(duration);
       animation->setBeginTime(delay > 0 ? begin : 0);
-      animation->setTimingFunction(TimingForOptions(options));
+      animation->setTimingFunction(timing);
       if (delay > 0) animation->setFillMode(kCAFillModeBackwards);
       // The animation joins this block's group, not an open transaction.
       PushTransactionGroup(group);

@@ -17,7 +17,9 @@
 // one. The completion runs when the run loop's clock passes delay +
 // duration, with finished = false if one of the animations was removed
 // first; with nothing animated (or a duration of 0) it runs on the next turn
-// with finished = true.
+// with finished = true. Inside a transaction with an animation timing
+// function (CATransaction::setAnimationTimingFunction), that function
+// replaces the options' curve.
 //
 // Thread safety: main thread only.
 #ifndef PLATFORM_UIKIT_UI_VIEW_H_
@@ -199,11 +201,12 @@ class UIView : public UIResponder, public CALayerDelegate {
   virtual bool accessibilityPerformEscape() { return false; }
 
   // View animations.
-  static void animateWithDuration(NSTimeInterval duration, std::function<void()> animations);
-  static void animateWithDuration(NSTimeInterval duration, std::function<void()> animations,
+  static void animateWithDuration(NSTimeInterval duration, const std::function<void()>& animations);
+  static void animateWithDuration(NSTimeInterval duration, const std::function<void()>& animations,
                                   std::function<void(bool)> completion);
   static void animateWithDuration(NSTimeInterval duration, NSTimeInterval delay,
-                                  UIViewAnimationOptions options, std::function<void()> animations,
+                                  UIViewAnimationOptions options,
+                                  const std::function<void()>& animations,
                                   std::function<void(bool)> completion);
 
   // CALayerDelegate.

@@ -31,6 +31,13 @@ class CompletionGroup {
   void set_completion(std::function<void(bool)> completion) {
     completion_ = std::move(completion);
   }
+  // The timing function set for view animations inside the transaction.
+  const std::shared_ptr<CAMediaTimingFunction>& timing() const {
+    return timing_;
+  }
+  void set_timing(std::shared_ptr<CAMediaTimingFunction> timing) {
+    timing_ = std::move(timing);
+  }
 
  private:
   void FireIfDone();
@@ -39,6 +46,7 @@ class CompletionGroup {
   bool committed_ = false;
   bool all_finished_ = true;
   std::function<void(bool)> completion_;
+  std::shared_ptr<CAMediaTimingFunction> timing_;
 };
 
 // Returns the group of the innermost open transaction, or null.

@@ -18,8 +18,8 @@ void BoxPass(std::vector<float>& data, int width, int height, int r,
   std::vector<float> line(static_cast<size_t>(length));
   for (int l = 0; l < lines; ++l) {
     auto at = [&](int i) -> float& {
-      return horizontal ? data[static_cast<size_t>(l * width + i)]
-                        : data[static_cast<size_t>(i * width + l)];
+      return horizontal ? data[static_cast<size_t>(l) * width + i]
+                        : data[static_cast<size_t>(i) * width + l];
     };
     for (int i = 0; i < length; ++i) line[static_cast<size_t>(i)] = at(i);
     float sum = 0;
@@ -80,10 +80,10 @@ void DrawBlurredShadow(cairo_t* cr, const CGPath& shape, CGSize offset,
   cairo_surface_flush(mask);
   unsigned char* bytes = cairo_image_surface_get_data(mask);
   const int stride = cairo_image_surface_get_stride(mask);
-  std::vector<float> data(static_cast<size_t>(width * height));
+  std::vector<float> data(static_cast<size_t>(width) * height);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      data[static_cast<size_t>(y * width + x)] = bytes[y * stride + x];
+      data[static_cast<size_t>(y) * width + x] = bytes[y * stride + x];
     }
   }
   for (int pass = 0; pass < 3; ++pass) {
@@ -92,9 +92,8 @@ void DrawBlurredShadow(cairo_t* cr, const CGPath& shape, CGSize offset,
   }
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      bytes[y * stride + x] = static_cast<unsigned char>(
-          std::clamp(data[static_cast<size_t>(y * width + x)], 0.0f, 255.0f) +
-          0.5f);
+      bytes[y * stride + x] = static_cast<unsigned char>(std::lround(
+          std::clamp(data[static_cast<size_t>(y) * width + x], 0.0f, 255.0f)));
     }
   }
   cairo_surface_mark_dirty(mask);

@@ -1,0 +1,67 @@
+// Every value of the UI kit's outside services that the screens using them
+// leave open, in one place: colours, fonts, durations, sizes, texts, names.
+// Thread safety: constants and pure functions.
+#ifndef PLATFORM_UIKIT_KIT_KIT_VALUES_H_
+#define PLATFORM_UIKIT_KIT_KIT_VALUES_H_
+
+#include <string>
+
+#include "platform/uikit/cg_geometry.h"
+
+namespace kit_values {
+
+// Resource bundles under the resources root.
+inline constexpr char kCoreBundleName[] = "PalvexKitCore.bundle";
+inline constexpr char kSdkBundleName[] = "CorvalaSDK.bundle";
+
+// Resources: the HUD's background and the highlight of pressed cells, RGBA.
+inline constexpr CGFloat kHudBackground[4] = {0.196, 0.196, 0.196, 0.95};
+inline constexpr CGFloat kHighlight[4] = {0, 0, 0, 0.12};
+
+// Message view: its widest size, padding around the content, the gap
+// between text and image or buttons, the height of the button row, and
+// the brief fade of its content before it calls its dismiss handler.
+inline constexpr CGFloat kMessageMaximumWidth = 568;
+inline constexpr CGFloat kMessagePadding = 14;
+inline constexpr CGFloat kMessageSpacing = 12;
+inline constexpr CGFloat kMessageButtonHeight = 36;
+inline constexpr NSTimeInterval kMessageDismissDuration = 0.1;
+inline constexpr CGFloat kMessageTextSize = 14;
+
+// Typography: one family, three weights; the named styles.
+inline constexpr char kFontLight[] = "Sarvil-Light";
+inline constexpr char kFontRegular[] = "Sarvil-Regular";
+inline constexpr char kFontMedium[] = "Sarvil-Medium";
+inline constexpr CGFloat kTitleSize = 24;
+inline constexpr CGFloat kSubheadSize = 16;
+inline constexpr CGFloat kBody1Size = 14;
+inline constexpr CGFloat kTitleOpacity = 0.87;
+inline constexpr CGFloat kCaptionOpacity = 0.54;
+
+// Material style: the dialog elevation and the button sizes.
+inline constexpr float kDialogElevation = 24;
+inline constexpr CGFloat kFloatingButtonSize = 56;
+inline constexpr CGFloat kMiniFloatingButtonSize = 40;
+inline constexpr CGFloat kFlatButtonHeight = 36;
+inline constexpr CGFloat kFlatButtonPadding = 16;
+inline constexpr CGFloat kFlatButtonTitleSize = 14;
+inline constexpr float kFloatingButtonElevation = 6;
+
+// Welcome screen layout (points) and colours.
+inline constexpr CGFloat kCardViewHeight = 260;
+inline constexpr CGFloat kCardContentPadding = 24;
+inline constexpr CGFloat kFooterViewHeight = 56;
+inline constexpr CGFloat kActionButtonMargin = 8;
+inline constexpr CGFloat kDividerLineViewHeight = 24;
+inline constexpr CGFloat kStandardMargin = 16;
+inline constexpr char kAppLogoAssetName[] = "app_logo";
+inline constexpr CGFloat kGlobalBackground[4] = {1, 1, 1, 1};
+inline constexpr CGFloat kGlobalFooter[4] = {0.96, 0.96, 0.96, 1};
+inline constexpr CGFloat kGlobalDivider[4] = {0, 0, 0, 0.12};
+
+// The viewer the device parameters name by default.
+inline constexpr char kDefaultViewerModelName[] = "Corvala Viewer";
+
+}  // namespace kit_values
+
+#endif  // PLATFORM_UIKIT_KIT_KIT_VALUES_H_
