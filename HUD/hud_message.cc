@@ -46,9 +46,9 @@ std::shared_ptr<PVXHUDMessage> PVXHUDMessage::messageWithText(
 }
 
 std::shared_ptr<PVXHUDMessage> PVXHUDMessage::messageWithAttributedText(
-    std::shared_ptr<NSAttributedString> attributed_text) {
+    const std::shared_ptr<NSAttributedString>& attributed_text) {
   auto message = New<PVXHUDMessage>();
-  message->setAttributedText(std::move(attributed_text));
+  message->setAttributedText(attributed_text);
   return message;
 }
 

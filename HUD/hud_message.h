@@ -72,7 +72,7 @@ class PVXHUDMessage : public NSObject, public PVXHUDMessageDisplay {
   // Returns a new message made with init(), then
   // setAttributedText(attributed_text).
   static std::shared_ptr<PVXHUDMessage> messageWithAttributedText(
-      std::shared_ptr<NSAttributedString> attributed_text);
+      const std::shared_ptr<NSAttributedString>& attributed_text);
 
   // Sets the duration to 4 seconds and the background to the shared
   // resources' HUD background; everything else stays empty.
