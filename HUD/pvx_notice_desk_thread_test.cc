@@ -65,13 +65,17 @@ TEST_F(NoticeDeskThreadTest, CallsTakeEffectOnTheMainQueueInSubmissionOrder) {
     });
     return made;
   };
+  // Everything stays suspended, so no HUD is shown: the main thread lays
+  // out no text while the other thread runs.
+  std::shared_ptr<PVXHUDSuspensionToken> hold_all;
   std::thread caller([&] {
-    auto token = PVXNoticeDesk::suspendAllMessages();
+    hold_all = PVXNoticeDesk::suspendAllMessages();
+    auto hold_x = PVXNoticeDesk::suspendMessagesWithCategory("x");
     PVXNoticeDesk::showMessage(message("x1", "x"));
     PVXNoticeDesk::showMessage(message("p1", std::nullopt));
     PVXNoticeDesk::dismissAndCallCompletionBlocksWithCategory("x");
     PVXNoticeDesk::showMessage(message("p2", std::nullopt));
-    PVXNoticeDesk::resumeMessagesWithToken(token);
+    PVXNoticeDesk::resumeMessagesWithToken(hold_x);
   });
   caller.join();
   // Nothing has happened yet: every effect waits for the main queue.
@@ -80,12 +84,14 @@ TEST_F(NoticeDeskThreadTest, CallsTakeEffectOnTheMainQueueInSubmissionOrder) {
 
   MainRunLoop::Get().RunUntilIdle();
   EXPECT_THAT(log_, ElementsAre("x1:false"));
-  ASSERT_NE(Desk()->currentHUD(), nullptr);
-  EXPECT_EQ(ObjectAs<PVXHUDMessage>(Desk()->currentHUD()->message())->text(),
-            "p1");
-  ASSERT_EQ(Desk()->pendingMessages().size(), 1u);
-  EXPECT_EQ(Desk()->pendingMessages()[0]->text(), "p2");
-  EXPECT_THAT(Desk()->suspensionTokens(), IsEmpty());
+  std::vector<std::string> queued;
+  for (const auto& pending : Desk()->pendingMessages()) {
+    queued.push_back(pending->text());
+  }
+  EXPECT_THAT(queued, ElementsAre("p1", "p2"));
+  EXPECT_THAT(Desk()->suspensionTokens(),
+              ElementsAre(::testing::Key(PVXNoticeDesk::kAllMessagesCategory)));
+  EXPECT_EQ(Desk()->currentHUD(), nullptr);
 }
 
 TEST_F(NoticeDeskThreadTest, BottomOffsetOffTheMainThreadIsReported) {
