@@ -1,5 +1,5 @@
 // Small Foundation services: random UUIDs, attributed strings with attribute
-// keys, the assertion handler and the system log.
+// keys, coders, the assertion handler and the system log.
 //
 // Thread safety: NSUUID and NSAttributedString are values once made (a
 // mutable attributed string: one thread at a time). The assertion handler and
@@ -69,6 +69,11 @@ class NSMutableAttributedString : public NSAttributedString {
   // Sets `name` to `value` over `range` (clipped to the text).
   void addAttribute(const NSAttributedStringKey& name, const id& value, NSRange range);
 };
+
+// An archive that objects are decoded from. No archives are read here: a
+// coder carries no values, so what an initialiser decodes from it is its
+// default.
+class NSCoder : public NSObject {};
 
 // Receives assertion failures. The default handler logs the failure at fatal
 // severity, which aborts; tests install their own to record failures.

@@ -181,6 +181,59 @@ TEST_F(FoundationTest, AssertionHandlerIsReplaceableAndDefaultsToAbort) {
                "");
 }
 
+class Note : public NSObject, public NSCopying {
+ public:
+  id copyWithZone(NSZone* /*zone*/) const override {
+    auto copy = New<Note>();
+    copy->text = text;
+    return copy;
+  }
+  std::string text;
+};
+
+// A view that, like some of the kit's, cannot be made from an archive.
+class CodeOnlyView : public UIView {
+ public:
+  std::shared_ptr<UIView> initWithCoder(
+      const std::shared_ptr<NSCoder>& /*coder*/) override {
+    doesNotRecognizeSelector("initWithCoder:");
+    return nullptr;
+  }
+};
+
+TEST_F(FoundationTest, CopiesAndUnrecognisedSelectors) {
+  auto note = New<Note>();
+  note->text = "kept";
+  auto copy = ObjectAs<Note>(note->copy());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, note);
+  EXPECT_EQ(copy->text, "kept");
+
+  std::vector<std::string> reports;
+  setUnrecognizedSelectorHandler(
+      [&reports](const NSObject& object, const std::string& selector) {
+        reports.push_back(object.description() + " " + selector);
+      });
+  EXPECT_EQ(New<NSObject>()->copy(), nullptr);
+  auto coder = New<NSCoder>();
+  EXPECT_EQ(Alloc<CodeOnlyView>()->initWithCoder(coder), nullptr);
+  EXPECT_THAT(reports, ElementsAre("<NSObject> copyWithZone:",
+                                   "<(anonymous namespace)::CodeOnlyView> "
+                                   "initWithCoder:"));
+
+  // A window made from a coder is a window like any other.
+  auto window = Alloc<UIWindow>();
+  EXPECT_EQ(window->initWithCoder(coder), window);
+  EXPECT_EQ(window->frame(), CGRectZero);
+  EXPECT_THAT(UIApplication::sharedApplication()->windows(),
+              ElementsAre(window));
+
+  setUnrecognizedSelectorHandler(nullptr);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(New<NSObject>()->doesNotRecognizeSelector("copyWithZone:"),
+               "unrecognized selector copyWithZone:");
+}
+
 TEST(NSLog, LinesReachEveryCapture) {
   ScopedSystemLogCapture outer;
   {

@@ -6,7 +6,23 @@
 #include <typeinfo>
 #include <utility>
 
+#include "platform/uikit/foundation_services.h"
 #include "platform/uikit/run_loop.h"
+
+namespace {
+
+UnrecognizedSelectorHandler& InstalledUnrecognizedSelectorHandler() {
+  static auto* const handler = new UnrecognizedSelectorHandler();
+  return *handler;
+}
+
+}  // namespace
+
+UnrecognizedSelectorHandler setUnrecognizedSelectorHandler(
+    UnrecognizedSelectorHandler handler) {
+  return std::exchange(InstalledUnrecognizedSelectorHandler(),
+                       std::move(handler));
+}
 
 NSObject::~NSObject() {
   // The associations go after the object, as their owner has gone.
@@ -25,6 +41,27 @@ std::string NSObject::description() const {
   std::string text = std::string("<") + (status == 0 ? name : mangled) + ">";
   std::free(name);  // NOLINT(cppcoreguidelines-no-malloc)
   return text;
+}
+
+id NSObject::copy() const {
+  const auto* copying = dynamic_cast<const NSCopying*>(this);
+  if (copying == nullptr) {
+    doesNotRecognizeSelector("copyWithZone:");
+    return nullptr;
+  }
+  return copying->copyWithZone(nullptr);
+}
+
+void NSObject::doesNotRecognizeSelector(const std::string& selector) const {
+  const UnrecognizedSelectorHandler& handler =
+      InstalledUnrecognizedSelectorHandler();
+  if (handler) {
+    handler(*this, selector);
+    return;
+  }
+  NSLog("unrecognized selector %s sent to %s", selector.c_str(),
+        description().c_str());
+  std::abort();
 }
 
 void NSObject::performSelector(std::function<void()> call,

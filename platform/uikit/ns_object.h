@@ -11,7 +11,8 @@
 //
 // Thread safety: objects are not synchronised; the toolkit's views, layers and
 // controllers belong to the main thread. Associations, performSelector and
-// cancelPreviousPerformRequestsWithTarget are main-thread only as well.
+// cancelPreviousPerformRequestsWithTarget are main-thread only as well; so is
+// setUnrecognizedSelectorHandler.
 #ifndef PLATFORM_UIKIT_NS_OBJECT_H_
 #define PLATFORM_UIKIT_NS_OBJECT_H_
 
@@ -26,6 +27,26 @@ class NSObject;
 // Any object: the type of untyped values in dictionaries, animation values
 // and notification senders. May be null.
 using id = std::shared_ptr<NSObject>;
+
+// A memory zone of the platform's copying protocol. There are none here:
+// copies are always made with a null zone.
+struct NSZone;
+
+// Objects that copy themselves: NSObject::copy() asks copyWithZone(nullptr).
+class NSCopying {
+ public:
+  virtual ~NSCopying() = default;
+  // Returns a new object equal to this one.
+  virtual id copyWithZone(NSZone* zone) const = 0;
+};
+
+// Receives the report that `object` was sent `selector`, which it does not
+// answer. The platform ends the process with an uncaught exception; the
+// default handler writes the report to the system log and aborts. Tests install their own.
+using UnrecognizedSelectorHandler =
+    std::function<void(const NSObject& object, const std::string& selector)>;
+// Installs `handler` (null: the default) and returns the previous one.
+UnrecognizedSelectorHandler setUnrecognizedSelectorHandler(UnrecognizedSelectorHandler handler);
 
 enum objc_AssociationPolicy {
   OBJC_ASSOCIATION_RETAIN_NONATOMIC = 1,
@@ -48,6 +69,13 @@ class NSObject : public std::enable_shared_from_this<NSObject> {
 
   // Returns "<ClassName>"-style text for logs and assertion reports.
   virtual std::string description() const;
+
+  // Returns copyWithZone(nullptr) when the object adopts NSCopying; else
+  // reports "copyWithZone:" as unrecognised and returns null.
+  id copy() const;
+  // Reports that the object does not answer `selector` to the installed
+  // UnrecognizedSelectorHandler.
+  void doesNotRecognizeSelector(const std::string& selector) const;
 
   // Runs `call` on the main run loop after `delay` seconds (0: the next
   // turn). The object is kept alive until the call has run or been

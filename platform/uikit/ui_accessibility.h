@@ -6,9 +6,19 @@
 #define PLATFORM_UIKIT_UI_ACCESSIBILITY_H_
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/uikit/ns_object.h"
+
+// Objects (other than views, which have the property themselves) that carry
+// an identifier for UI automation.
+class UIAccessibilityIdentification {
+ public:
+  virtual ~UIAccessibilityIdentification() = default;
+  virtual std::string accessibilityIdentifier() const = 0;
+  virtual void setAccessibilityIdentifier(std::string identifier) = 0;
+};
 
 using UIAccessibilityNotifications = uint32_t;
 extern const UIAccessibilityNotifications

@@ -89,6 +89,12 @@ void UIView::initWithFrame(CGRect frame) {
   setFrame(frame);
 }
 
+std::shared_ptr<UIView> UIView::initWithCoder(
+    const std::shared_ptr<NSCoder>& /*coder*/) {
+  initWithFrame(CGRectZero);
+  return shared_as<UIView>();
+}
+
 void UIView::setFrame(CGRect frame) {
   const CGSize old_size = bounds().size;
   layer_->setFrame(frame);

@@ -6,8 +6,8 @@
 // inside an animateWithDuration block.
 //
 // Creation is two-phase: Alloc<UIView>() then initWithFrame(frame) (or
-// init(), which is initWithFrame(CGRectZero)); subclasses override the
-// initialiser and call the base first.
+// init() or initWithCoder(coder), which are initWithFrame(CGRectZero));
+// subclasses override the initialiser and call the base first.
 //
 // View animations: the animations function runs at once, so the model
 // values change at once; each changed property of a view's layer ("bounds",
@@ -82,6 +82,8 @@ constexpr UIViewAnimationOptions UIViewAnimationOptionCurveLinear = 3 << 16;
 // preference for.
 constexpr CGFloat UIViewNoIntrinsicMetric = -1;
 
+class NSCoder;
+
 class UIView : public UIResponder, public CALayerDelegate {
  public:
   UIView();
@@ -89,6 +91,9 @@ class UIView : public UIResponder, public CALayerDelegate {
 
   void init() override;
   virtual void initWithFrame(CGRect frame);
+  // Initialises the view from an archive; returns the view, or null from a
+  // class that cannot be made from one.
+  virtual std::shared_ptr<UIView> initWithCoder(const std::shared_ptr<NSCoder>& coder);
 
   const std::shared_ptr<CALayer>& layer() const { return layer_; }
 

@@ -15,6 +15,7 @@ void ResetToolkit() {
   NSNotificationCenter::defaultCenter()->removeAllObserversForTesting();
   MainRunLoop::Get().Reset();
   NSAssertionHandler::setCurrentHandler(nullptr);
+  setUnrecognizedSelectorHandler(nullptr);
   NSUserDefaults::resetStandardUserDefaults();
   MotionSampleSource::Get().Reset();
   PlatformSettings::Current() = PlatformSettings();

@@ -7,8 +7,8 @@ namespace uikit_testing {
 
 // Puts the toolkit back as a fresh process finds it: an empty main run loop
 // at time 0, default platform settings, no windows, observers or recorded
-// accessibility notifications, the default assertion handler, and user
-// defaults that are read from the file again.
+// accessibility notifications, the default assertion and unrecognised-
+// selector handlers, and user defaults that are read from the file again.
 void ResetToolkit();
 
 // Calls ResetToolkit when made and when destroyed; keep one per test.

@@ -20,7 +20,7 @@ std::shared_ptr<NSAttributedString> StyledText(
   auto styled = std::make_shared<NSMutableAttributedString>();
   styled->initWithString(text ? text->string() : "");
   if (!text) return styled;
-  auto bold = PVXTypography::sarvilMediumWithSize(kit_values::kMessageTextSize);
+  auto bold = UIFont::boldSystemFontOfSize(kit_values::kMessageTextSize);
   for (const NSAttributedString::Run& run : text->runs()) {
     for (const auto& [key, value] : run.attributes) {
       styled->addAttribute(key, value, run.range);
