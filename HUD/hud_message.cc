@@ -30,7 +30,7 @@ std::shared_ptr<NSAttributedString> CopyAttributedString(
 
 }  // namespace
 
-std::shared_ptr<PVXHUDMessageAction> PVXHUDMessageAction::copy() const {
+id PVXHUDMessageAction::copyWithZone(NSZone* /*zone*/) const {
   auto action = New<PVXHUDMessageAction>();
   action->setTitle(title_);
   action->setHandler(handler_);
@@ -134,7 +134,7 @@ void PVXHUDMessage::executeCompletionHandlerWithUserInteraction(
   }
 }
 
-std::shared_ptr<PVXHUDMessage> PVXHUDMessage::copy() const {
+id PVXHUDMessage::copyWithZone(NSZone* /*zone*/) const {
   auto message = New<PVXHUDMessage>();
   message->attributed_text_ = attributed_text_;
   message->background_color_ = background_color_;
@@ -153,7 +153,8 @@ std::shared_ptr<PVXHUDMessage> PVXHUDMessage::copy() const {
   message->completion_handler_ = completion_handler_;
   message->actions_.reserve(actions_.size());
   for (const auto& action : actions_) {
-    message->actions_.push_back(action ? action->copy() : nullptr);
+    message->actions_.push_back(
+        action ? ObjectAs<PVXHUDMessageAction>(action->copy()) : nullptr);
   }
   return message;
 }

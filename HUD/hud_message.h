@@ -24,7 +24,9 @@
 #include <vector>
 
 #include "platform/uikit/foundation_services.h"
+#include "platform/uikit/ns_object.h"
 #include "platform/uikit/run_loop.h"
+#include "platform/uikit/ui_accessibility.h"
 #include "platform/uikit/ui_color.h"
 #include "platform/uikit/ui_image.h"
 #include "platform/uikit_kit/pvx_message_view.h"
@@ -36,7 +38,10 @@ extern const double PVXHUDMessageDurationMax;
 extern const NSAttributedStringKey PVXHUDMessageBoldAttributeName;
 
 // One button of a message.
-class PVXHUDMessageAction : public NSObject, public PVXHUDMessageActionDisplay {
+class PVXHUDMessageAction : public NSObject,
+                            public NSCopying,
+                            public UIAccessibilityIdentification,
+                            public PVXHUDMessageActionDisplay {
  public:
   using Handler = std::function<void()>;
 
@@ -46,12 +51,12 @@ class PVXHUDMessageAction : public NSObject, public PVXHUDMessageActionDisplay {
   const Handler& handler() const { return handler_; }
   void setHandler(Handler handler) { handler_ = std::move(handler); }
   std::string accessibilityIdentifier() const override { return accessibility_identifier_; }
-  void setAccessibilityIdentifier(std::string identifier) {
+  void setAccessibilityIdentifier(std::string identifier) override {
     accessibility_identifier_ = std::move(identifier);
   }
 
   // Returns a new action with the same title, handler and identifier.
-  virtual std::shared_ptr<PVXHUDMessageAction> copy() const;
+  id copyWithZone(NSZone* zone) const override;
 
  private:
   std::string title_;
@@ -60,7 +65,7 @@ class PVXHUDMessageAction : public NSObject, public PVXHUDMessageActionDisplay {
 };
 
 // A message for the HUD.
-class PVXHUDMessage : public NSObject, public PVXHUDMessageDisplay {
+class PVXHUDMessage : public NSObject, public NSCopying, public PVXHUDMessageDisplay {
  public:
   using CompletionHandler = std::function<void(bool user_interaction)>;
   using Completion = std::function<void()>;
@@ -159,7 +164,7 @@ class PVXHUDMessage : public NSObject, public PVXHUDMessageDisplay {
 
   // Returns a new message equal in every stored property; its actions are
   // copies of these, in order.
-  virtual std::shared_ptr<PVXHUDMessage> copy() const;
+  id copyWithZone(NSZone* zone) const override;
 
  private:
   bool has_set_text_alignment_ = false;

@@ -147,7 +147,7 @@ TEST_F(HUDMessageTest, CopyEqualsTheOriginalWithNewActions) {
   bool completed = false;
   message->setCompletionHandler([&completed](bool) { completed = true; });
 
-  auto copy = message->copy();
+  auto copy = ObjectAs<PVXHUDMessage>(message->copy());
   ASSERT_NE(copy, message);
   EXPECT_EQ(copy->text(), "Deleted");
   EXPECT_EQ(copy->image(), image);

@@ -37,9 +37,9 @@ class PVXOverlayWindowContainerView : public UIView {
 // container turns with the status-bar orientation.
 class PVXOverlayWindow : public UIWindow {
  public:
-  // The base initialiser (init() ends here too), then the common set-up:
-  // clear background, the hidden container filling the window, and the
-  // status-bar orientation observer.
+  // The base initialiser (init() and initWithCoder() end here too), then
+  // the common set-up: clear background, the hidden container filling the
+  // window, and the status-bar orientation observer.
   void initWithFrame(CGRect frame) override;
   ~PVXOverlayWindow() override;
 

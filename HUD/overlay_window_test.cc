@@ -7,6 +7,7 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "platform/uikit/foundation_services.h"
 #include "platform/uikit/platform_settings.h"
 #include "platform/uikit/ui_application.h"
 #include "platform/uikit/uikit_testing.h"
@@ -57,13 +58,18 @@ class OverlayWindowTest : public ::testing::Test {
 };
 
 TEST_F(OverlayWindowTest, StartsClearWithAHiddenContainerFillingTheWindow) {
-  auto window = Alloc<PVXOverlayWindow>();
-  window->init();  // Reaches the common set-up through initWithFrame.
-  ASSERT_NE(window->overlayView(), nullptr);
-  EXPECT_TRUE(window->overlayView()->isHidden());
-  EXPECT_TRUE(window->backgroundColor()->isEqual(*UIColor::clearColor()));
+  // init and initWithCoder reach the common set-up through initWithFrame.
+  auto from_init = Alloc<PVXOverlayWindow>();
+  from_init->init();
+  auto from_coder = Alloc<PVXOverlayWindow>();
+  EXPECT_EQ(from_coder->initWithCoder(New<NSCoder>()), from_coder);
+  for (const auto& window : {from_init, from_coder}) {
+    ASSERT_NE(window->overlayView(), nullptr);
+    EXPECT_TRUE(window->overlayView()->isHidden());
+    EXPECT_TRUE(window->backgroundColor()->isEqual(*UIColor::clearColor()));
+  }
 
-  window = MakeWindow();
+  auto window = MakeWindow();
   EXPECT_EQ(window->overlayView()->frame(), CGRectMake(0, 0, 320, 480));
   EXPECT_EQ(window->overlayView()->autoresizingMask(), 18u);
   EXPECT_TRUE(window->overlayView()->backgroundColor()->isEqual(

@@ -34,7 +34,7 @@ void PVXNoticeDeskSuspensionToken::init() {
 
 void PVXNoticeDesk::showMessage(const std::shared_ptr<PVXHUDMessage>& message) {
   if (!message) return;
-  std::shared_ptr<PVXHUDMessage> copy = message->copy();
+  auto copy = ObjectAs<PVXHUDMessage>(message->copy());
   OnMainQueue([copy] {
     PVXNoticeDeskInternal::sharedInstance()->showMessageMainThread(copy);
   });
