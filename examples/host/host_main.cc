@@ -19,6 +19,7 @@
 #include "display/composite_hmd.h"
 #include "examples/host/hmd_presets.h"
 #include "examples/host/hmd_report.h"
+#include "examples/host/hud_snapshots.h"
 #include "examples/host/pano_run.h"
 #include "examples/host/panorama_file.h"
 #include "examples/host/usage_log.h"
@@ -171,6 +172,24 @@ int ShowPanorama(PanoRunResult* shown) {
   return kPanoramaTimedOut;
 }
 
+// Shows a HUD message about the panorama over the host's window and prints
+// the paths of the snapshots. Returns false with the message printed on
+// failure.
+bool ShowHud(const PanoRunResult& shown) {
+  std::cout << "== HUD\n";
+  const std::string text =
+      "Panorama ready: " + std::to_string(shown.tiles) + " tiles in " +
+      std::to_string(shown.time_to_last_tile.count()) + " ms";
+  std::vector<std::string> paths;
+  std::string error;
+  const bool ok = ShowHudMessage(text, FLAGS_output_dir, &paths, &error);
+  std::cout << "message \"" << text << "\"\n";
+  for (const std::string& path : paths)
+    std::cout << "snapshot " << path << "\n";
+  if (!ok) std::cerr << "host: " << error << "\n";
+  return ok;
+}
+
 // Returns the first flag value that is out of range, as a message, or "".
 std::string CheckFlags() {
   if (FLAGS_tile_size < 1) return "--tile_size must be positive";
@@ -215,6 +234,7 @@ int Run() {
   if (!usage) return kEndpointFailed;
   PanoRunResult shown;
   if (const int status = ShowPanorama(&shown); status != kOk) return status;
+  if (!ShowHud(shown)) return kOutputFailed;
   const auto run_time = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start);
   if (!FinishUsageLog(usage.get(), shown, run_time)) return kEndpointFailed;

@@ -58,10 +58,22 @@ for pattern in \
   '^endpoint:   TRILOBE_VIEW_HMD \(1005\) at .* duration [0-9]+ ms view LANDSCAPE panoramas 1 average [0-9]+ fps$' \
   '^endpoint:   STOP_APPLICATION \(4\) at .* duration [0-9]+ ms$' \
   '^every usage event was delivered to https://127\.0\.0\.1:[0-9]+/log$' \
+  '^message "Panorama ready: 8 tiles in [0-9]+ ms"$' \
+  "^snapshot $DIR/out/hud_1_before.png$" \
+  "^snapshot $DIR/out/hud_2_shown.png$" \
+  "^snapshot $DIR/out/hud_3_gone.png$" \
   "^output in $DIR/out$"; do
   expect main out "$pattern"
 done
-[ -s "$DIR/out/generated_pano.jpg" ] || fail "main: no generated panorama"
+for file in generated_pano.jpg endpoint_ca.pem hud_1_before.png hud_2_shown.png \
+  hud_3_gone.png; do
+  [ -s "$DIR/out/$file" ] || fail "main: no $file in the output folder"
+done
+# The HUD's snapshot differs from the window without it and after it.
+cmp -s "$DIR/out/hud_1_before.png" "$DIR/out/hud_2_shown.png" &&
+  fail "main: the HUD snapshot shows no message"
+cmp -s "$DIR/out/hud_1_before.png" "$DIR/out/hud_3_gone.png" ||
+  fail "main: the message is still shown at the end"
 
 run again 0
 grep -q '^generated ' "$DIR/again.out" &&
