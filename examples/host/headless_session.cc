@@ -38,10 +38,9 @@ lumo::HeadPose HeadlessPoseSource::GetHeadPose(int64_t* frame_time) {
   return pose;
 }
 
-void HeadlessPoseSource::SubmitFrame(unsigned texture_gl_id,
+void HeadlessPoseSource::SubmitFrame(unsigned /*texture_gl_id*/,
                                      const lumo::HeadPose* /*pose*/) {
   ++submitted_frames_;
-  last_texture_gl_id_ = texture_gl_id;
 }
 
 HeadlessSession MakeHeadlessSession() {

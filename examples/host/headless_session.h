@@ -32,12 +32,9 @@ class HeadlessPoseSource : public lumo::HeadPoseSource {
   void SubmitFrame(unsigned texture_gl_id, const lumo::HeadPose* pose) override;
 
   int64_t submitted_frames() const { return submitted_frames_; }
-  // The GL id of the colour texture last submitted; 0 before the first.
-  unsigned last_texture_gl_id() const { return last_texture_gl_id_; }
 
  private:
   int64_t submitted_frames_ = 0;
-  unsigned last_texture_gl_id_ = 0;
 };
 
 struct HeadlessSession {

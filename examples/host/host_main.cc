@@ -4,8 +4,9 @@
 //   host --pano=my.jpg --output_dir=out
 //   host --help
 //
-// Exit status: 0 on success, otherwise one of the ExitCode values below with
-// a message on stderr.
+// Exit status: 0 on success; otherwise one of the ExitCode values below with
+// a message on stderr, or 1 where gflags ends the program (--help, an
+// unknown flag).
 #include <gflags/gflags.h>
 #include <unistd.h>
 
@@ -157,19 +158,11 @@ int ShowPanorama(PanoRunResult* shown) {
   options.progress_in_place = isatty(STDOUT_FILENO) != 0;
   std::cout << "showing " << options.panorama_path << " in tiles of "
             << options.tile_size << " pixels\n";
-  const PanoRunResult result = RunPanorama(options, std::cout);
-  *shown = result;
-  switch (result.outcome) {
-    case PanoRunResult::kShown:
-      return kOk;
-    case PanoRunResult::kUndecodable:
-      std::cerr << "host: " << result.error << "\n";
-      return kBadPanorama;
-    case PanoRunResult::kTimedOut:
-      break;
-  }
-  std::cerr << "host: " << result.error << "\n";
-  return kPanoramaTimedOut;
+  *shown = RunPanorama(options, std::cout);
+  if (shown->outcome == PanoRunResult::kShown) return kOk;
+  std::cerr << "host: " << shown->error << "\n";
+  return shown->outcome == PanoRunResult::kUndecodable ? kBadPanorama
+                                                       : kPanoramaTimedOut;
 }
 
 // Shows a HUD message about the panorama over the host's window and prints
@@ -249,7 +242,7 @@ int main(int argc, char** argv) {
   gflags::SetUsageMessage(
       "runs the kit's main road headless: display geometry, a tiled "
       "panorama driven frame by frame, usage-log uploads and the HUD.\n"
-      "Usage: host [flags]");
+      "Usage: host [flags]   (--helpshort lists only the host's flags)");
   const std::vector<std::string> arguments = lumo::ParseCommandLine(argc, argv);
   if (!arguments.empty()) {
     std::cerr << "host: unexpected argument \"" << arguments.front()

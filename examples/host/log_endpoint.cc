@@ -57,7 +57,7 @@ std::string DescribePayload(const vesperlog::VREvent& event) {
 }  // namespace
 
 struct LogEndpoint::Server {
-  Server(const SelfSignedCertificate& identity)
+  explicit Server(const SelfSignedCertificate& identity)
       : https(identity.certificate(), identity.key()) {}
   httplib::SSLServer https;
 };
@@ -139,7 +139,6 @@ bool LogEndpoint::Receive(const std::string& body) {
           << "\n";
   }
   *out_ << std::flush;
-  events_received_ += request.log_event_size();
   return true;
 }
 

@@ -15,7 +15,6 @@
 #ifndef EXAMPLES_HOST_LOG_ENDPOINT_H_
 #define EXAMPLES_HOST_LOG_ENDPOINT_H_
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -42,8 +41,6 @@ class LogEndpoint {
   const std::string& url() const { return url_; }
   // The PEM file of the one certificate authority to trust for url().
   const std::string& ca_bundle_path() const { return ca_bundle_path_; }
-  // The number of events received so far.
-  int events_received() const { return events_received_.load(); }
 
  private:
   struct Server;
@@ -57,7 +54,6 @@ class LogEndpoint {
   std::string url_;  // Set by Start.
   std::mutex out_mu_;
   int requests_received_ = 0;  // Guarded by out_mu_.
-  std::atomic<int> events_received_{0};
   std::unique_ptr<Server> server_;
   std::thread thread_;
 };

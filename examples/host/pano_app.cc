@@ -56,7 +56,6 @@ void PanoApp::Render(lumo::VrSessionImpl* /*session*/,
 void PanoApp::AfterRender(lumo::VrSessionImpl* /*session*/) {}
 
 void PanoApp::OnTrigger(lumo::VrSessionImpl* /*session*/) {
-  ++triggers_;
   *out_ << "trigger arrived as a task at the start of frame " << frames_ + 1
         << "\n";
 }

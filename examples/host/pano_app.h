@@ -61,7 +61,6 @@ class PanoApp : public lumo::VrApp {
     return success_time_;
   }
   int64_t success_frame() const { return success_frame_; }
-  int triggers() const { return triggers_; }
   bool back_pressed() const { return back_pressed_; }
 
  private:
@@ -78,7 +77,6 @@ class PanoApp : public lumo::VrApp {
   int64_t frames_ = 0;
   int64_t first_tile_frame_ = 0;
   int64_t success_frame_ = 0;
-  int triggers_ = 0;
   bool back_pressed_ = false;
 };
 
