@@ -50,7 +50,9 @@ class PVXHUDMessageAction : public NSObject,
   // Runs when the button is used; may be empty.
   const Handler& handler() const { return handler_; }
   void setHandler(Handler handler) { handler_ = std::move(handler); }
-  std::string accessibilityIdentifier() const override { return accessibility_identifier_; }
+  std::string accessibilityIdentifier() const override {
+    return accessibility_identifier_;
+  }
   void setAccessibilityIdentifier(std::string identifier) override {
     accessibility_identifier_ = std::move(identifier);
   }
@@ -65,7 +67,9 @@ class PVXHUDMessageAction : public NSObject,
 };
 
 // A message for the HUD.
-class PVXHUDMessage : public NSObject, public NSCopying, public PVXHUDMessageDisplay {
+class PVXHUDMessage : public NSObject,
+                      public NSCopying,
+                      public PVXHUDMessageDisplay {
  public:
   using CompletionHandler = std::function<void(bool user_interaction)>;
   using Completion = std::function<void()>;
@@ -87,14 +91,24 @@ class PVXHUDMessage : public NSObject, public NSCopying, public PVXHUDMessageDis
   std::string text() const;
   // Replaces attributedText() with `text` without attributes.
   void setText(std::string text);
-  std::shared_ptr<NSAttributedString> attributedText() const override { return attributed_text_; }
+  std::shared_ptr<NSAttributedString> attributedText() const override {
+    return attributed_text_;
+  }
   // Stores a copy of `text`.
   void setAttributedText(const std::shared_ptr<NSAttributedString>& text);
 
-  std::shared_ptr<UIColor> backgroundColor() const override { return background_color_; }
-  void setBackgroundColor(std::shared_ptr<UIColor> color) { background_color_ = std::move(color); }
-  std::shared_ptr<UIColor> buttonTextColor() const override { return button_text_color_; }
-  void setButtonTextColor(std::shared_ptr<UIColor> color) { button_text_color_ = std::move(color); }
+  std::shared_ptr<UIColor> backgroundColor() const override {
+    return background_color_;
+  }
+  void setBackgroundColor(std::shared_ptr<UIColor> color) {
+    background_color_ = std::move(color);
+  }
+  std::shared_ptr<UIColor> buttonTextColor() const override {
+    return button_text_color_;
+  }
+  void setButtonTextColor(std::shared_ptr<UIColor> color) {
+    button_text_color_ = std::move(color);
+  }
   std::shared_ptr<UIColor> highlightedButtonTextColor() const override {
     return highlighted_button_text_color_;
   }
@@ -111,11 +125,14 @@ class PVXHUDMessage : public NSObject, public NSCopying, public PVXHUDMessageDis
   std::shared_ptr<UIImage> image() const override { return image_; }
   void setImage(std::shared_ptr<UIImage> image) { image_ = std::move(image); }
 
-  const std::vector<std::shared_ptr<PVXHUDMessageAction>>& actions() const { return actions_; }
+  const std::vector<std::shared_ptr<PVXHUDMessageAction>>& actions() const {
+    return actions_;
+  }
   void setActions(std::vector<std::shared_ptr<PVXHUDMessageAction>> actions) {
     actions_ = std::move(actions);
   }
-  std::vector<std::shared_ptr<PVXHUDMessageActionDisplay>> displayedActions() const override;
+  std::vector<std::shared_ptr<PVXHUDMessageActionDisplay>> displayedActions()
+      const override;
 
   NSInteger displayType() const override { return display_type_; }
   void setDisplayType(NSInteger type) { display_type_ = type; }
@@ -127,21 +144,31 @@ class PVXHUDMessage : public NSObject, public NSCopying, public PVXHUDMessageDis
 
   // Runs once when the message has gone away, with whether the user's
   // interaction ended it.
-  const CompletionHandler& completionHandler() const { return completion_handler_; }
-  void setCompletionHandler(CompletionHandler handler) { completion_handler_ = std::move(handler); }
+  const CompletionHandler& completionHandler() const {
+    return completion_handler_;
+  }
+  void setCompletionHandler(CompletionHandler handler) {
+    completion_handler_ = std::move(handler);
+  }
 
   // The group for replacement and suspension; none by default.
   const std::optional<std::string>& category() const { return category_; }
-  void setCategory(std::optional<std::string> category) { category_ = std::move(category); }
+  void setCategory(std::optional<std::string> category) {
+    category_ = std::move(category);
+  }
 
   // Spoken instead of text() by VoiceOver when not empty.
   const std::string& accessibilityLabel() const { return accessibility_label_; }
-  void setAccessibilityLabel(std::string label) { accessibility_label_ = std::move(label); }
+  void setAccessibilityLabel(std::string label) {
+    accessibility_label_ = std::move(label);
+  }
   // The text VoiceOver announces: the accessibility label when not empty,
   // else text().
   std::string voiceNotificationText() const;
 
-  const std::shared_ptr<ZNTColorGroup>& colorGroup() const { return color_group_; }
+  const std::shared_ptr<ZNTColorGroup>& colorGroup() const {
+    return color_group_;
+  }
   // Stores `group` and takes both button colours from it (regular and
   // lighter); colours set afterwards win.
   void setColorGroup(std::shared_ptr<ZNTColorGroup> group);
@@ -159,8 +186,8 @@ class PVXHUDMessage : public NSObject, public NSCopying, public PVXHUDMessageDis
   // When the message has a completion handler, submits to targetQueue() a
   // task that runs it with `user_interaction` and then `completion`;
   // otherwise runs `completion` at once. `completion` may be null.
-  void executeCompletionHandlerWithUserInteraction(bool user_interaction,
-                                                   const Completion& completion) const;
+  void executeCompletionHandlerWithUserInteraction(
+      bool user_interaction, const Completion& completion) const;
 
   // Returns a new message equal in every stored property; its actions are
   // copies of these, in order.

@@ -26,7 +26,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/uikit/ca_animation.h"
 #include "platform/uikit/ns_layout_constraint.h"
@@ -72,17 +71,24 @@ class PVXHUDOverlayView : public UIView, public CAAnimationDelegate {
   // the container on a phone; on an iPad at most the container's width
   // less 48 and at most the HUD's maximumWidth.
   void setHUDView(const std::shared_ptr<PVXHUDMessageView>& hud);
-  const std::shared_ptr<PVXKeyboardWatcher>& watcher() const { return watcher_; }
-  const std::shared_ptr<UIView>& containingView() const { return containing_view_; }
-  const std::shared_ptr<NSLayoutConstraint>& bottomConstraint() const { return bottom_constraint_; }
+  const std::shared_ptr<PVXKeyboardWatcher>& watcher() const {
+    return watcher_;
+  }
+  const std::shared_ptr<UIView>& containingView() const {
+    return containing_view_;
+  }
+  const std::shared_ptr<NSLayoutConstraint>& bottomConstraint() const {
+    return bottom_constraint_;
+  }
   NSTimeInterval rotationDuration() const { return rotation_duration_; }
 
   // The HUD's bounds in screen coordinates (the device-fixed space from
   // system version 8.0 on); the null rectangle without a HUD in a window.
   CGRect HUDRectInScreenCoordinates() const;
   // Posts PVXOverlayDidChangeNotification; `timing_function` may be null.
-  void notifyOverlayChangeWithFrame(CGRect frame, NSTimeInterval duration, NSInteger curve,
-                                    const std::shared_ptr<CAMediaTimingFunction>& timing_function);
+  void notifyOverlayChangeWithFrame(
+      CGRect frame, NSTimeInterval duration, NSInteger curve,
+      const std::shared_ptr<CAMediaTimingFunction>& timing_function);
 
   // False without a HUD; otherwise the HUD's answer for `point`.
   bool pointInside(CGPoint point, const UIEvent* event) const override;
@@ -95,11 +101,14 @@ class PVXHUDOverlayView : public UIView, public CAAnimationDelegate {
   void triggerHUDLayoutchange();
   // The keyboard watcher's notifications.
   void keyboardWillShow(const std::shared_ptr<NSNotification>& notification);
-  void keyboardWillBeHidden(const std::shared_ptr<NSNotification>& notification);
-  void keyboardWillChangeFrame(const std::shared_ptr<NSNotification>& notification);
+  void keyboardWillBeHidden(
+      const std::shared_ptr<NSNotification>& notification);
+  void keyboardWillChangeFrame(
+      const std::shared_ptr<NSNotification>& notification);
   // Moves the HUD above the keyboard and the bottom offset, animated along
   // the keyboard's duration and curve when a HUD is installed.
-  void updateHUDPositionWithKeyboardUserInfo(const std::shared_ptr<NSDictionary>& user_info);
+  void updateHUDPositionWithKeyboardUserInfo(
+      const std::shared_ptr<NSDictionary>& user_info);
 
   // The base layout; then, unless it is a manual one, reports a rotation
   // under way.
@@ -111,7 +120,8 @@ class PVXHUDOverlayView : public UIView, public CAAnimationDelegate {
   void handleRotation();
 
   // The end of the slide-in: runs its completion.
-  void animationDidStop(const std::shared_ptr<CAAnimation>& animation, bool finished) override;
+  void animationDidStop(const std::shared_ptr<CAAnimation>& animation,
+                        bool finished) override;
 
  private:
   using UIView::initWithFrame;  // An overlay view needs a watcher.
@@ -123,7 +133,6 @@ class PVXHUDOverlayView : public UIView, public CAAnimationDelegate {
 
   CGFloat bottom_offset_ = 0;
   std::shared_ptr<PVXHUDMessageView> hud_;
-  std::vector<std::shared_ptr<NSLayoutConstraint>> hud_constraints_;
   Completion pending_completion_block_;
   std::shared_ptr<PVXKeyboardWatcher> watcher_;
   std::shared_ptr<NSLayoutConstraint> bottom_constraint_;

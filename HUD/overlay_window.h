@@ -44,7 +44,9 @@ class PVXOverlayWindow : public UIWindow {
   ~PVXOverlayWindow() override;
 
   // The active overlays, back to front: always the container's subviews.
-  const std::vector<std::shared_ptr<UIView>>& overlays() const { return overlays_; }
+  const std::vector<std::shared_ptr<UIView>>& overlays() const {
+    return overlays_;
+  }
   const std::shared_ptr<PVXOverlayWindowContainerView>& overlayView() const {
     return overlay_view_;
   }
@@ -76,7 +78,8 @@ class PVXOverlayWindow : public UIWindow {
   void didAddSubview(const std::shared_ptr<UIView>& subview) override;
 
   // Turns the container to the orientation in `notification`'s user info.
-  void handleRotationNotification(const std::shared_ptr<NSNotification>& notification);
+  void handleRotationNotification(
+      const std::shared_ptr<NSNotification>& notification);
   // Before system version 8.0 (no fixed coordinate space), rotates the
   // container to `orientation`, swapping its width and height in landscape;
   // later, does nothing.

@@ -41,7 +41,8 @@ class PVXHUDSuspensionToken {
 // suspends.
 // Thread safety: the identifier is fixed at init(); the category is set by
 // the manager before the token is handed out.
-class PVXNoticeDeskSuspensionToken : public NSObject, public PVXHUDSuspensionToken {
+class PVXNoticeDeskSuspensionToken : public NSObject,
+                                     public PVXHUDSuspensionToken {
  public:
   // Draws a new random identifier.
   void init() override;
@@ -65,7 +66,8 @@ class PVXNoticeDesk {
   static void showMessage(const std::shared_ptr<PVXHUDMessage>& message);
   // Dismisses the shown message of `category` and drops its queued ones;
   // their completion handlers get false.
-  static void dismissAndCallCompletionBlocksWithCategory(const std::string& category);
+  static void dismissAndCallCompletionBlocksWithCategory(
+      const std::string& category);
   // Keeps the HUD `offset` points above the bottom edge (or above the
   // keyboard, whichever is higher). REQUIRES: the main thread; elsewhere
   // the assertion handler hears of it, and if it returns, the offset is
@@ -79,10 +81,11 @@ class PVXNoticeDesk {
   static std::shared_ptr<PVXHUDSuspensionToken> suspendAllMessages();
   // Ends the suspension of `token`; a token not made by this class is
   // ignored, and so is one resumed before.
-  static void resumeMessagesWithToken(const std::shared_ptr<PVXHUDSuspensionToken>& token);
+  static void resumeMessagesWithToken(
+      const std::shared_ptr<PVXHUDSuspensionToken>& token);
   // Removes `identifier` from the suspensions of `category`.
-  static void handleInvalidatedIdentifier(const std::shared_ptr<NSUUID>& identifier,
-                                          const std::string& category);
+  static void handleInvalidatedIdentifier(
+      const std::shared_ptr<NSUUID>& identifier, const std::string& category);
 };
 
 // The manager's state: the queue, the suspension table, the overlay view
@@ -106,8 +109,12 @@ class PVXNoticeDeskInternal : public NSObject {
   const std::map<std::string, std::set<std::string>>& suspensionTokens() const {
     return suspension_tokens_;
   }
-  const std::shared_ptr<PVXHUDOverlayView>& overlayView() const { return overlay_view_; }
-  const std::shared_ptr<PVXHUDMessageView>& currentHUD() const { return current_hud_; }
+  const std::shared_ptr<PVXHUDOverlayView>& overlayView() const {
+    return overlay_view_;
+  }
+  const std::shared_ptr<PVXHUDMessageView>& currentHUD() const {
+    return current_hud_;
+  }
 
   // Replaces `message`'s category, queues it and shows the next message.
   void showMessageMainThread(const std::shared_ptr<PVXHUDMessage>& message);
@@ -124,11 +131,11 @@ class PVXNoticeDeskInternal : public NSObject {
   bool shouldShowMessageRightNowMainThread(const PVXHUDMessage& message) const;
   bool allMessagesSuspendedMainThread() const;
   bool categorySuspended(const std::string& category) const;
-  void addSuspensionIdentifierMainThread(const std::shared_ptr<NSUUID>& identifier,
-                                         const std::string& category);
+  void addSuspensionIdentifierMainThread(
+      const std::shared_ptr<NSUUID>& identifier, const std::string& category);
   // Removes the suspension, then shows the next message if it may be.
-  void removeSuspensionIdentifierMainThread(const std::shared_ptr<NSUUID>& identifier,
-                                            const std::string& category);
+  void removeSuspensionIdentifierMainThread(
+      const std::shared_ptr<NSUUID>& identifier, const std::string& category);
 
   // Places the overlay and slides in a HUD for `message`; when the slide
   // ends, announces it and, for a transient HUD, starts its timer.
@@ -137,7 +144,8 @@ class PVXNoticeDeskInternal : public NSObject {
   // the manager is idle again and shows the next message. Reached only
   // through the HUD's dismiss handler, once per HUD.
   void hideHUDViewReally(const std::shared_ptr<PVXHUDMessageView>& hud,
-                         const std::shared_ptr<PVXHUDMessageAction>& action, bool user_prompted);
+                         const std::shared_ptr<PVXHUDMessageAction>& action,
+                         bool user_prompted);
   // True iff the HUD is dismissed by its timer: VoiceOver is off, or the
   // HUD does not ask VoiceOver users to dismiss it.
   bool isHUDTransient(const PVXHUDMessageView& hud) const;
