@@ -30,7 +30,9 @@ extern const char kRotateToLandscapeHasShownKey[];
 class RotateToLandscapeViewController : public UIViewController {
  public:
   // Made in viewDidLoad; null before.
-  const std::shared_ptr<CMMotionManager>& motionManager() const { return motion_manager_; }
+  const std::shared_ptr<CMMotionManager>& motionManager() const {
+    return motion_manager_;
+  }
   void setMotionManager(std::shared_ptr<CMMotionManager> motion_manager) {
     motion_manager_ = std::move(motion_manager);
   }
@@ -47,7 +49,8 @@ class RotateToLandscapeViewController : public UIViewController {
   // high.
   void viewWillTransitionToSize(
       CGSize size,
-      const std::shared_ptr<UIViewControllerTransitionCoordinator>& coordinator) override;
+      const std::shared_ptr<UIViewControllerTransitionCoordinator>& coordinator)
+      override;
   // Stops the device-motion updates and drops a check not yet run.
   void viewWillDisappear(bool animated) override;
 

@@ -62,19 +62,32 @@ class WarmWelcomeViewController : public UIViewController {
   // Asks the application to open getViewerPageAddress().
   void didTapGetCorvala(const id& sender);
 
-  const std::shared_ptr<TQVPanoramaView>& panoImageView() const { return pano_image_view_; }
-  const std::shared_ptr<UIImageView>& appLogoView() const { return app_logo_view_; }
+  const std::shared_ptr<TQVPanoramaView>& panoImageView() const {
+    return pano_image_view_;
+  }
+  const std::shared_ptr<UIImageView>& appLogoView() const {
+    return app_logo_view_;
+  }
   const std::shared_ptr<UILabel>& titleLabel() const { return title_label_; }
-  const std::shared_ptr<UILabel>& descriptionLabel() const { return description_label_; }
+  const std::shared_ptr<UILabel>& descriptionLabel() const {
+    return description_label_;
+  }
   const std::shared_ptr<ZNTButton>& nextFAB() const { return next_fab_; }
   const std::shared_ptr<UIView>& footerView() const { return footer_view_; }
-  const std::shared_ptr<UILabel>& noViewerLabel() const { return no_viewer_label_; }
-  const std::shared_ptr<UIView>& dividerLineView() const { return divider_line_view_; }
-  const std::shared_ptr<ZNTButton>& getCorvalaButton() const { return get_corvala_button_; }
+  const std::shared_ptr<UILabel>& noViewerLabel() const {
+    return no_viewer_label_;
+  }
+  const std::shared_ptr<UIView>& dividerLineView() const {
+    return divider_line_view_;
+  }
+  const std::shared_ptr<ZNTButton>& getCorvalaButton() const {
+    return get_corvala_button_;
+  }
 
  private:
   // Returns a label with the localised text `text_id`, `font` and `alpha`.
-  static std::shared_ptr<UILabel> MakeLabel(NSInteger text_id, std::shared_ptr<UIFont> font,
+  static std::shared_ptr<UILabel> MakeLabel(NSInteger text_id,
+                                            std::shared_ptr<UIFont> font,
                                             CGFloat alpha);
 
   std::shared_ptr<TQVPanoramaView> pano_image_view_;

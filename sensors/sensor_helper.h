@@ -65,9 +65,13 @@ class SensorHelper : public NSObject {
   bool isMagnetometerAvailable() const;
 
   // The latest stored sample of each stream; null before its first sample.
-  std::shared_ptr<CMAccelerometerData> accelerometerData() const { return accelerometer_data_; }
+  std::shared_ptr<CMAccelerometerData> accelerometerData() const {
+    return accelerometer_data_;
+  }
   std::shared_ptr<CMDeviceMotion> gyroData() const { return gyro_data_; }
-  std::shared_ptr<CMMagnetometerData> magnetometerData() const { return magnetometer_data_; }
+  std::shared_ptr<CMMagnetometerData> magnetometerData() const {
+    return magnetometer_data_;
+  }
 
  private:
   friend class SensorHelperTestPeer;
@@ -75,7 +79,8 @@ class SensorHelper : public NSObject {
   // Stores `sample` in `stored` and calls `callback` iff their timestamps
   // differ (a missing sample counts as timestamp 0). Private queue only.
   template <typename Sample>
-  static void Record(std::shared_ptr<Sample>* stored, const std::shared_ptr<Sample>& sample,
+  static void Record(std::shared_ptr<Sample>* stored,
+                     const std::shared_ptr<Sample>& sample,
                      const std::function<void()>& callback);
 
   // Immutable after init.
