@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "platform/uikit/ns_value.h"
 #include "platform/uikit/run_loop.h"
@@ -115,37 +116,31 @@ CGFloat PVXHUDOverlayView::DynamicBottomMargin() const {
 void PVXHUDOverlayView::setHUDView(
     const std::shared_ptr<PVXHUDMessageView>& hud) {
   if (hud == hud_) return;
-  if (hud_) {
-    // The platform drops a removed view's constraints with it; the
-    // toolkit here does not, so the HUD's own go by hand.
-    for (const auto& constraint : hud_constraints_) {
-      containing_view_->removeConstraint(constraint);
-    }
-    hud_constraints_.clear();
-    hud_->removeFromSuperview();
-  }
+  // A removed view takes its constraints with it.
+  if (hud_) hud_->removeFromSuperview();
   hud_ = hud;
   if (!hud_) return;
   containing_view_->addSubview(hud_);
   hud_->setTranslatesAutoresizingMaskIntoConstraints(false);
   const CGFloat side_margin = SideMargin();
-  hud_constraints_.push_back(
+  std::vector<std::shared_ptr<NSLayoutConstraint>> constraints;
+  constraints.push_back(
       Equal(hud_, containing_view_, NSLayoutAttributeCenterX, 0));
   if (PVXIsPad()) {
-    hud_constraints_.push_back(Constraint(
+    constraints.push_back(Constraint(
         hud_, NSLayoutAttributeWidth, NSLayoutRelationLessThanOrEqual,
         containing_view_, NSLayoutAttributeWidth, -2 * side_margin));
-    hud_constraints_.push_back(
+    constraints.push_back(
         AtMost(hud_, NSLayoutAttributeWidth, hud_->maximumWidth()));
   } else {
-    hud_constraints_.push_back(Equal(hud_, containing_view_,
-                                     NSLayoutAttributeWidth, -2 * side_margin));
+    constraints.push_back(Equal(hud_, containing_view_, NSLayoutAttributeWidth,
+                                -2 * side_margin));
   }
-  hud_constraints_.push_back(Equal(
-      hud_, containing_view_, NSLayoutAttributeBottom, -kStaticBottomMargin));
-  hud_constraints_.push_back(
+  constraints.push_back(Equal(hud_, containing_view_, NSLayoutAttributeBottom,
+                              -kStaticBottomMargin));
+  constraints.push_back(
       AtMost(hud_, NSLayoutAttributeHeight, kMaximumHUDHeight));
-  containing_view_->addConstraints(hud_constraints_);
+  containing_view_->addConstraints(constraints);
 }
 
 void PVXHUDOverlayView::showHUDView(

@@ -26,7 +26,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/uikit/ca_animation.h"
 #include "platform/uikit/ns_layout_constraint.h"
@@ -134,7 +133,6 @@ class PVXHUDOverlayView : public UIView, public CAAnimationDelegate {
 
   CGFloat bottom_offset_ = 0;
   std::shared_ptr<PVXHUDMessageView> hud_;
-  std::vector<std::shared_ptr<NSLayoutConstraint>> hud_constraints_;
   Completion pending_completion_block_;
   std::shared_ptr<PVXKeyboardWatcher> watcher_;
   std::shared_ptr<NSLayoutConstraint> bottom_constraint_;

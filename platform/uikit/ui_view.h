@@ -251,6 +251,8 @@ class UIView : public UIResponder, public CALayerDelegate {
   void ReplaceLayer(std::shared_ptr<CALayer> layer);
 
  private:
+  // True iff `c` names this view or one of its descendants.
+  bool NamesViewOrDescendant(const NSLayoutConstraint& c) const;
   friend class UIViewController;
   void ResizeSubviews(CGSize old_size);
   void MoveSubviewLayer(const std::shared_ptr<UIView>& view, size_t index);
