@@ -19,6 +19,16 @@
 
 extern char** environ;
 
+#if defined(__SANITIZE_THREAD__)
+// The HTTP server library comes uninstrumented: ThreadSanitizer cannot see
+// the synchronisation inside it (the inline fast path of its function-local
+// statics among it), so the server's own accesses look racy. Only what that
+// library itself calls is exempt; the kit's code stays checked.
+extern "C" const char* __tsan_default_suppressions() {
+  return "called_from_lib:libcpp-httplib.so\n";
+}
+#endif
+
 namespace nacre {
 namespace net_testing {
 namespace {
