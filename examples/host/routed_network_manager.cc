@@ -25,6 +25,8 @@ int RoutedNetworkManager::Request(const nacre::Url& /*url*/,
       endpoint_url_, options,
       [this, events, callback = std::move(callback)](
           const std::string& body, const nacre::ResponseInfo& info) {
+        // The caller's handling ends before a waiter learns the outcome.
+        callback(body, info);
         {
           std::lock_guard<std::mutex> lock(mu_);
           if (info.status_code == 200) {
@@ -40,7 +42,6 @@ int RoutedNetworkManager::Request(const nacre::Url& /*url*/,
             }
           }
         }
-        callback(body, info);
         ended_.notify_all();
       });
 }
@@ -49,7 +50,7 @@ UploadReport RoutedNetworkManager::WaitForEvents(
     int events, std::chrono::milliseconds patience) {
   std::unique_lock<std::mutex> lock(mu_);
   const bool ended = ended_.wait_for(lock, patience, [&] {
-    return report_.events_failed > 0 ||
+    return !report_.first_failure.empty() ||
            report_.events_delivered + report_.events_failed >= events;
   });
   UploadReport report = report_;

@@ -50,7 +50,8 @@ class RoutedNetworkManager : public nacre::AbstractNetworkManager {
               Callback callback) override;
 
   // Waits at most `patience` until the uploads of `events` events have
-  // ended, or one has failed. Returns the report then.
+  // ended (their callbacks have returned), or one upload has failed.
+  // Returns the report then.
   UploadReport WaitForEvents(int events, std::chrono::milliseconds patience);
 
   const std::string& endpoint() const { return endpoint_; }
