@@ -29,8 +29,8 @@ class PanoApp::SuccessCallback : public vr::TiledPanoCallback {
   PanoApp* const app_;
 };
 
-PanoApp::PanoApp(std::unique_ptr<vr::TileProvider> provider, std::ostream* out)
-    : out_(out), scene_(std::make_unique<Scene>(std::move(provider))) {}
+PanoApp::PanoApp(std::unique_ptr<vr::TileProvider> provider)
+    : scene_(std::make_unique<Scene>(std::move(provider))) {}
 
 PanoApp::~PanoApp() = default;
 
@@ -55,15 +55,14 @@ void PanoApp::Render(lumo::VrSessionImpl* /*session*/,
 
 void PanoApp::AfterRender(lumo::VrSessionImpl* /*session*/) {}
 
+// Input tasks run in the dispatch at the start of a frame, before Render
+// counts it.
 void PanoApp::OnTrigger(lumo::VrSessionImpl* /*session*/) {
-  *out_ << "trigger arrived as a task at the start of frame " << frames_ + 1
-        << "\n";
+  trigger_frames_.push_back(frames_ + 1);
 }
 
 void PanoApp::OnBack(lumo::VrSessionImpl* /*session*/) {
-  back_pressed_ = true;
-  *out_ << "back arrived as a task at the start of frame " << frames_ + 1
-        << "\n";
+  back_frame_ = frames_ + 1;
 }
 
 int PanoApp::tiles_in_scene() const {

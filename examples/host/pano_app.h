@@ -2,7 +2,7 @@
 // panorama, advanced once per frame, with the trigger and back handlers a
 // viewer's buttons reach.
 //
-//   auto app = std::make_unique<PanoApp>(std::move(provider), &std::cout);
+//   auto app = std::make_unique<PanoApp>(std::move(provider));
 //   PanoApp* view = app.get();  // owned by the runner from here on
 //   runner.Init(std::move(session), std::move(app), nullptr);
 //   while (!view->back_pressed()) runner.RenderFrame();
@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <ostream>
+#include <vector>
 
 #include "pano/tile_provider.h"
 #include "platform/kit/base/clock.h"
@@ -31,9 +31,8 @@ namespace host {
 
 class PanoApp : public lumo::VrApp {
  public:
-  // Shows the tiles of `provider`; trigger and back presses are reported to
-  // `out`, which must outlive the application.
-  PanoApp(std::unique_ptr<vr::TileProvider> provider, std::ostream* out);
+  // Shows the tiles of `provider`.
+  explicit PanoApp(std::unique_ptr<vr::TileProvider> provider);
   ~PanoApp() override;
 
   // Builds the scene and starts fetching tiles.
@@ -61,7 +60,11 @@ class PanoApp : public lumo::VrApp {
     return success_time_;
   }
   int64_t success_frame() const { return success_frame_; }
-  bool back_pressed() const { return back_pressed_; }
+  // The frames at whose start trigger presses arrived, in order.
+  const std::vector<int64_t>& trigger_frames() const { return trigger_frames_; }
+  // The frame at whose start the back press arrived; 0 before it.
+  int64_t back_frame() const { return back_frame_; }
+  bool back_pressed() const { return back_frame_ != 0; }
 
  private:
   class SuccessCallback;
@@ -69,7 +72,6 @@ class PanoApp : public lumo::VrApp {
 
   void OnPanoSuccess();
 
-  std::ostream* const out_;
   const std::unique_ptr<Scene> scene_;
   lumo::Clock::time_point start_time_{};
   std::optional<lumo::Clock::time_point> first_tile_time_;
@@ -77,7 +79,8 @@ class PanoApp : public lumo::VrApp {
   int64_t frames_ = 0;
   int64_t first_tile_frame_ = 0;
   int64_t success_frame_ = 0;
-  bool back_pressed_ = false;
+  std::vector<int64_t> trigger_frames_;
+  int64_t back_frame_ = 0;
 };
 
 }  // namespace host

@@ -34,7 +34,7 @@ PanoRunResult RunPanorama(const PanoRunOptions& options, std::ostream& out) {
                                     vr::ImageSourceOptions()),
           options.tile_size, vr::ImageInputType::kMono),
       status);
-  auto app = std::make_unique<PanoApp>(std::move(provider), &out);
+  auto app = std::make_unique<PanoApp>(std::move(provider));
   const PanoApp* const view = app.get();  // Owned by the runner.
   HeadlessSession headless = MakeHeadlessSession();
   const HeadlessPoseSource* const poses = headless.pose_source;
@@ -50,10 +50,21 @@ PanoRunResult RunPanorama(const PanoRunOptions& options, std::ostream& out) {
     const lumo::Clock::time_point deadline =
         view->start_time() + options.timeout;
     bool trigger_pressed = false, back_pressed = false;
+    size_t triggers_told = 0;
     for (lumo::Clock::time_point next_frame = lumo::Clock::now();
          !view->back_pressed(); next_frame += frame_period) {
       std::this_thread::sleep_until(next_frame);
       runner.RenderFrame();
+      for (; triggers_told < view->trigger_frames().size(); ++triggers_told) {
+        progress.Finish();
+        out << "trigger arrived as a task at the start of frame "
+            << view->trigger_frames()[triggers_told] << "\n";
+      }
+      if (view->back_pressed()) {
+        progress.Finish();
+        out << "back arrived as a task at the start of frame "
+            << view->back_frame() << "\n";
+      }
       const ProviderStatus::State state = status->state();
       if (state == ProviderStatus::State::kFailed) {
         result.outcome = PanoRunResult::kUndecodable;
