@@ -6,7 +6,7 @@
 
 #include "platform/nacre/base/shared_ptr.h"
 #include "platform/nacre/gfx/renderer.h"
-#include "platform/nacre/gfx/texture.h"
+#include "platform/nacre/scene/texture.h"
 
 namespace lumo {
 

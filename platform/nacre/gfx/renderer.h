@@ -8,7 +8,7 @@
 
 #include "platform/nacre/base/shared_ptr.h"
 #include "platform/nacre/gfx/graphics_manager.h"
-#include "platform/nacre/gfx/texture.h"
+#include "platform/nacre/scene/texture.h"
 
 namespace nacre {
 
