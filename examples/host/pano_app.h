@@ -8,9 +8,7 @@
 //   while (!view->back_pressed()) runner.RenderFrame();
 //
 // The panorama's scene lives behind the implementation, so that this header
-// needs none of the scene graph's headers: the graphics stand-in's texture
-// and the scene graph's texture are two classes of one name, and no file
-// may see both.
+// needs none of the scene graph's headers.
 //
 // Thread safety: the render thread only (the runner calls every operation
 // there; its Init runs on the thread that initialises the runner).
