@@ -1,0 +1,277 @@
+#include "examples/host/hmd_presets.h"
+
+#include <array>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include "platform/kit/hmd/color_channel_distortion.h"
+#include "platform/nacre/math/angle.h"
+#include "platform/nacre/math/field_of_view.h"
+#include "platform/nacre/math/vector.h"
+
+namespace host {
+namespace {
+
+struct Entry {
+  std::string value;
+  int line = 0;
+};
+
+struct Section {
+  int line = 0;
+  std::map<std::string, Entry> entries;
+};
+
+// Sections by their header text ("viewer standard").
+using Sections = std::map<std::string, Section>;
+
+std::string Trim(const std::string& text) {
+  const char* const kBlanks = " \t\r";
+  const size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+// Reports failures as "<source>:<line>: <what>".
+class ErrorSink {
+ public:
+  ErrorSink(const std::string& source, std::string* error)
+      : source_(source), error_(error) {}
+
+  void At(int line, const std::string& what) const {
+    *error_ =
+        source_ + (line > 0 ? ":" + std::to_string(line) : "") + ": " + what;
+  }
+
+ private:
+  const std::string& source_;
+  std::string* const error_;
+};
+
+bool ReadSections(std::istream& in, const ErrorSink& errors,
+                  Sections* sections) {
+  Section* current = nullptr;
+  std::string raw;
+  for (int line = 1; std::getline(in, raw); ++line) {
+    const std::string text = Trim(raw.substr(0, raw.find('#')));
+    if (text.empty()) continue;
+    if (text.front() == '[') {
+      std::istringstream header(text.substr(1, text.size() - 2));
+      std::string kind, name, rest;
+      if (text.back() != ']' || !(header >> kind >> name) || header >> rest) {
+        errors.At(line, "expected a section header such as [viewer name]");
+        return false;
+      }
+      const std::string key = kind.append(" ").append(name);
+      if (sections->count(key) != 0) {
+        errors.At(line, "section [" + key + "] appears twice");
+        return false;
+      }
+      current = &(*sections)[key];
+      current->line = line;
+      continue;
+    }
+    const size_t equals = text.find('=');
+    if (equals == std::string::npos) {
+      errors.At(line, "expected \"key = value\"");
+      return false;
+    }
+    if (current == nullptr) {
+      errors.At(line, "a setting before the first section header");
+      return false;
+    }
+    const std::string key = Trim(text.substr(0, equals));
+    if (!current->entries
+             .emplace(key, Entry{Trim(text.substr(equals + 1)), line})
+             .second) {
+      errors.At(line, "\"" + key + "\" is set twice");
+      return false;
+    }
+  }
+  return true;
+}
+
+// Reads the typed values of one section; the first failure is kept.
+class SectionReader {
+ public:
+  SectionReader(std::string name, const Section& section,
+                const ErrorSink& errors)
+      : name_(std::move(name)), section_(section), errors_(errors) {}
+
+  // Reads `count` blank-separated numbers of `key` into `out`.
+  template <typename T>
+  void Numbers(const std::string& key, size_t count, T* out) {
+    const Entry* entry = Find(key);
+    if (entry == nullptr) return;
+    std::istringstream values(entry->value);
+    size_t read = 0;
+    while (read < count && values >> out[read]) ++read;
+    std::string extra;
+    if (read == count && !(values >> extra)) return;
+    Fail(entry->line, "\"" + key + "\" needs " + std::to_string(count) +
+                          (count == 1 ? " number" : " numbers"));
+  }
+
+  // Returns the word of `key`, which must be one of `choices`.
+  std::string Choice(const std::string& key,
+                     const std::vector<std::string>& choices) {
+    const Entry* entry = Find(key);
+    if (entry == nullptr) return "";
+    for (const std::string& choice : choices) {
+      if (entry->value == choice) return choice;
+    }
+    std::string list;
+    for (const std::string& choice : choices) {
+      list += (list.empty() ? "" : ", ") + choice;
+    }
+    Fail(entry->line, "\"" + key + "\" must be one of " + list);
+    return "";
+  }
+
+  // Returns true iff every read succeeded and the section holds no key that
+  // was not read.
+  bool Done() {
+    for (const auto& [key, entry] : section_.entries) {
+      if (read_.count(key) == 0) {
+        Fail(entry.line, "unknown setting \"" + key + "\" in [" + name_ + "]");
+      }
+    }
+    return ok_;
+  }
+
+ private:
+  const Entry* Find(const std::string& key) {
+    read_.insert(key);
+    const auto it = section_.entries.find(key);
+    if (it != section_.entries.end()) return &it->second;
+    Fail(section_.line, "[" + name_ + "] lacks \"" + key + "\"");
+    return nullptr;
+  }
+
+  void Fail(int line, const std::string& what) {
+    if (!ok_) return;
+    ok_ = false;
+    errors_.At(line, what);
+  }
+
+  const std::string name_;
+  const Section& section_;
+  const ErrorSink& errors_;
+  std::set<std::string> read_;
+  bool ok_ = true;
+};
+
+const Section* FindPreset(const Sections& sections, const std::string& kind,
+                          const std::string& name, const ErrorSink& errors) {
+  const auto it = sections.find(kind + " " + name);
+  if (it != sections.end()) return &it->second;
+  std::string known;
+  for (const auto& [key, section] : sections) {
+    if (key.compare(0, kind.size() + 1, kind + " ") == 0) {
+      known += (known.empty() ? "" : ", ") + key.substr(kind.size() + 1);
+    }
+  }
+  errors.At(0, "no " + kind + " preset \"" + name +
+                   "\" (there are: " + (known.empty() ? "none" : known) + ")");
+  return nullptr;
+}
+
+std::optional<lumo::HeadMountMetrics> ReadViewer(const std::string& name,
+                                                 const Section& section,
+                                                 const ErrorSink& errors) {
+  SectionReader reader("viewer " + name, section, errors);
+  float inter_lens = 0, tray_to_lens = 0, eye_to_screen = 0, center_to_lens = 0;
+  reader.Numbers("inter_lens_distance", 1, &inter_lens);
+  reader.Numbers("tray_to_lens_distance", 1, &tray_to_lens);
+  reader.Numbers("virtual_eye_to_screen_distance", 1, &eye_to_screen);
+  reader.Numbers("screen_center_to_lens_distance", 1, &center_to_lens);
+  const std::string alignment =
+      reader.Choice("vertical_alignment", {"bottom", "center", "top"});
+  float fov[4] = {};
+  reader.Numbers("max_fov", 4, fov);
+  float k[2] = {};
+  reader.Numbers("distortion", 2, k);
+  int orientation[2] = {};
+  reader.Numbers("eye_orientation", 2, orientation);
+  if (!reader.Done()) return std::nullopt;
+
+  const auto degrees = [](float value) {
+    return nacre::Angle<float>::FromDegrees(value);
+  };
+  // The right lens mirrors the left one about the screen's centre line.
+  const std::array<nacre::FieldOfView<float>, 2> max_fov = {
+      nacre::FieldOfView<float>(degrees(fov[0]), degrees(fov[1]),
+                                degrees(fov[2]), degrees(fov[3])),
+      nacre::FieldOfView<float>(degrees(fov[1]), degrees(fov[0]),
+                                degrees(fov[2]), degrees(fov[3]))};
+  const auto lens =
+      std::make_shared<lumo::PolynomialRadialDistortion>(k[0], k[1]);
+  const lumo::HeadMountMetrics::VerticalAlignment vertical =
+      alignment == "top"      ? lumo::HeadMountMetrics::kTop
+      : alignment == "center" ? lumo::HeadMountMetrics::kCenter
+                              : lumo::HeadMountMetrics::kBottom;
+  return lumo::HeadMountMetrics(
+      inter_lens, tray_to_lens, eye_to_screen, center_to_lens, vertical,
+      max_fov, {orientation[0], orientation[1]}, {lens, lens, lens});
+}
+
+std::optional<lumo::DisplayMetrics> ReadPhone(const std::string& name,
+                                              const Section& section,
+                                              const ErrorSink& errors) {
+  SectionReader reader("phone " + name, section, errors);
+  int size[2] = {};
+  reader.Numbers("size_pixels", 2, size);
+  float meters_per_pixel[2] = {};
+  reader.Numbers("meters_per_pixel", 2, meters_per_pixel);
+  float border = 0;
+  reader.Numbers("border", 1, &border);
+  if (!reader.Done()) return std::nullopt;
+  return lumo::DisplayMetrics(
+      nacre::Vector<2, int>(size[0], size[1]),
+      nacre::Vector<2, float>(meters_per_pixel[0], meters_per_pixel[1]),
+      border);
+}
+
+}  // namespace
+
+std::optional<HmdPreset> ParseHmdPreset(std::istream& in,
+                                        const std::string& source_name,
+                                        const std::string& viewer_name,
+                                        const std::string& phone_name,
+                                        std::string* error) {
+  const ErrorSink errors(source_name, error);
+  Sections sections;
+  if (!ReadSections(in, errors, &sections)) return std::nullopt;
+  const Section* viewer_section =
+      FindPreset(sections, "viewer", viewer_name, errors);
+  if (viewer_section == nullptr) return std::nullopt;
+  const Section* phone_section =
+      FindPreset(sections, "phone", phone_name, errors);
+  if (phone_section == nullptr) return std::nullopt;
+  std::optional<lumo::HeadMountMetrics> viewer =
+      ReadViewer(viewer_name, *viewer_section, errors);
+  if (!viewer) return std::nullopt;
+  std::optional<lumo::DisplayMetrics> phone =
+      ReadPhone(phone_name, *phone_section, errors);
+  if (!phone) return std::nullopt;
+  return HmdPreset{*std::move(viewer), *phone};
+}
+
+std::optional<HmdPreset> LoadHmdPreset(const std::string& path,
+                                       const std::string& viewer_name,
+                                       const std::string& phone_name,
+                                       std::string* error) {
+  std::ifstream in(path);
+  if (!in) {
+    *error = path + ": cannot open the settings file";
+    return std::nullopt;
+  }
+  return ParseHmdPreset(in, path, viewer_name, phone_name, error);
+}
+
+}  // namespace host

@@ -1,0 +1,260 @@
+// The example host: the kit's main road, run headless on this machine.
+//
+//   host                       # generated panorama, embedded endpoint
+//   host --pano=my.jpg --output_dir=out
+//   host --help
+//
+// Exit status: 0 on success; otherwise one of the ExitCode values below with
+// a message on stderr, or 1 where gflags ends the program (--help, an
+// unknown flag).
+#include <gflags/gflags.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "display/composite_hmd.h"
+#include "examples/host/hmd_presets.h"
+#include "examples/host/hmd_report.h"
+#include "examples/host/hud_snapshots.h"
+#include "examples/host/pano_run.h"
+#include "examples/host/panorama_file.h"
+#include "examples/host/usage_log.h"
+#include "logging/ledgerform.h"
+#include "logging/server_logger.h"
+#include "platform/kit/info/platform_info.h"
+#include "platform/nacre/net/url.h"
+#include "runtime/command_line.h"
+
+DEFINE_string(settings, HOST_DEFAULT_SETTINGS,
+              "Settings file with the viewer and phone presets");
+DEFINE_string(viewer, "standard", "Viewer preset of the settings file");
+DEFINE_string(phone, "compact", "Phone preset of the settings file");
+DEFINE_string(output_dir, "host_output",
+              "Folder for the host's output: the generated panorama and the "
+              "snapshots; made when missing");
+DEFINE_string(pano, "",
+              "Mono equirectangular JPEG panorama to show; empty for the one "
+              "the host generates in --output_dir at first run");
+DEFINE_int32(pano_width, 2048,
+             "Width in pixels of the generated panorama (even; the height is "
+             "half of it)");
+DEFINE_int32(tile_size, 256, "Width and height of the panorama's tiles");
+DEFINE_double(frame_rate, 60, "Frames per second of the headless loop");
+DEFINE_int32(timeout_seconds, 60,
+             "Longest wait for every tile of the panorama to arrive");
+DEFINE_string(log_url, "",
+              "https URL of the usage-log collection endpoint; empty for the "
+              "endpoint the host runs on loopback with a certificate it makes");
+DEFINE_string(log_ca_bundle, "",
+              "With --log_url: PEM file of certificate authorities to trust "
+              "for it beside the system's");
+
+namespace host {
+namespace {
+
+enum ExitCode : int {
+  kOk = 0,
+  kBadCommandLine = 2,
+  kBadSettings = 3,
+  kBadPanorama = 4,  // Missing, unreadable or undecodable.
+  kPanoramaTimedOut = 5,
+  kOutputFailed = 6,
+  kEndpointFailed = 7,  // Unreachable, refused the upload, or no answer.
+};
+
+// Longer than the network manager's own limits, so that its verdict on a
+// failed upload comes first.
+constexpr std::chrono::seconds kUploadPatience(45);
+constexpr char kViewerVendor[] = "Corvala examples";
+
+// Starts the usage log and reports the start of the application to it.
+// Returns null with the message printed on failure.
+std::unique_ptr<UsageLog> StartUsageLog() {
+  std::cout << "== usage log\n";
+  lumo::PlatformInfo::Values identity;
+  identity.application_name = "Corvala example host";
+  identity.application_package = "org.corvala.examples.host";
+  identity.application_version = "1.0";
+  lumo::PlatformInfo::SetHostValues(identity);
+  UsageLogOptions options;
+  options.url = FLAGS_log_url;
+  options.ca_bundle = FLAGS_log_ca_bundle;
+  options.ca_bundle_output = FLAGS_output_dir + "/endpoint_ca.pem";
+  options.viewer = lumo::HmdInfo(kViewerVendor, FLAGS_viewer);
+  std::string error;
+  std::unique_ptr<UsageLog> usage =
+      UsageLog::Start(options, &std::cout, &error);
+  if (!usage) {
+    std::cerr << "host: " << error << "\n";
+    return nullptr;
+  }
+  usage->Log(vesperlog::VREvent::START_SDK_APPLICATION, nullptr);
+  if (const std::string failure = usage->WaitForUploads(kUploadPatience);
+      !failure.empty()) {
+    std::cerr << "host: usage log: " << failure << "\n";
+    return nullptr;
+  }
+  return usage;
+}
+
+// Reports how the panorama was viewed and the end of the application, and
+// waits for the uploads. Returns false with the message printed on failure.
+bool FinishUsageLog(UsageLog* usage, const PanoRunResult& shown,
+                    std::chrono::milliseconds run_time) {
+  std::cout << "== usage log\n";
+  auto view = std::make_shared<vesperlog::VREvent>();
+  view->set_duration_ms(shown.time_to_last_tile.count());
+  view->mutable_trilobe()->mutable_view()->set_orientation(
+      vesperlog::VREvent::Trilobe::View::LANDSCAPE);
+  view->mutable_trilobe()->mutable_view()->set_num_panos(1);
+  if (shown.run_time.count() > 0) {
+    view->mutable_performance_stats()->set_average_fps(
+        static_cast<int32_t>(shown.frames * 1000 / shown.run_time.count()));
+  }
+  usage->Log(vesperlog::VREvent::TRILOBE_VIEW_HMD, view);
+  auto stop = std::make_shared<vesperlog::VREvent>();
+  stop->set_duration_ms(run_time.count());
+  usage->Log(vesperlog::VREvent::STOP_APPLICATION, stop);
+  if (const std::string failure = usage->WaitForUploads(kUploadPatience);
+      !failure.empty()) {
+    std::cerr << "host: usage log: " << failure << "\n";
+    return false;
+  }
+  std::cout << "every usage event was delivered to " << usage->endpoint()
+            << "\n";
+  return true;
+}
+
+// Returns the panorama to show: --pano, or the generated one, which is made
+// when it is not there yet. Empty, with `*error` set, on failure.
+std::string PreparePanorama(std::string* error) {
+  if (!FLAGS_pano.empty()) {
+    return CheckReadable(FLAGS_pano, error) ? FLAGS_pano : "";
+  }
+  std::string path = FLAGS_output_dir + "/generated_pano.jpg";
+  if (std::filesystem::exists(path)) return path;
+  if (!WriteGeneratedPanorama(path, FLAGS_pano_width, error)) return "";
+  std::cout << "generated " << path << "\n";
+  return path;
+}
+
+int ShowPanorama(PanoRunResult* shown) {
+  std::cout << "== panorama\n";
+  std::string error;
+  PanoRunOptions options;
+  options.panorama_path = PreparePanorama(&error);
+  if (options.panorama_path.empty()) {
+    std::cerr << "host: " << error << "\n";
+    return kBadPanorama;
+  }
+  options.tile_size = FLAGS_tile_size;
+  options.frame_rate = FLAGS_frame_rate;
+  options.timeout = std::chrono::seconds(FLAGS_timeout_seconds);
+  options.progress_in_place = isatty(STDOUT_FILENO) != 0;
+  std::cout << "showing " << options.panorama_path << " in tiles of "
+            << options.tile_size << " pixels\n";
+  *shown = RunPanorama(options, std::cout);
+  if (shown->outcome == PanoRunResult::kShown) return kOk;
+  std::cerr << "host: " << shown->error << "\n";
+  return shown->outcome == PanoRunResult::kUndecodable ? kBadPanorama
+                                                       : kPanoramaTimedOut;
+}
+
+// Shows a HUD message about the panorama over the host's window and prints
+// the paths of the snapshots. Returns false with the message printed on
+// failure.
+bool ShowHud(const PanoRunResult& shown) {
+  std::cout << "== HUD\n";
+  const std::string text =
+      "Panorama ready: " + std::to_string(shown.tiles) + " tiles in " +
+      std::to_string(shown.time_to_last_tile.count()) + " ms";
+  std::vector<std::string> paths;
+  std::string error;
+  const bool ok = ShowHudMessage(text, FLAGS_output_dir, &paths, &error);
+  std::cout << "message \"" << text << "\"\n";
+  for (const std::string& path : paths)
+    std::cout << "snapshot " << path << "\n";
+  if (!ok) std::cerr << "host: " << error << "\n";
+  return ok;
+}
+
+// Returns the first flag value that is out of range, as a message, or "".
+std::string CheckFlags() {
+  if (FLAGS_tile_size < 1) return "--tile_size must be positive";
+  if (FLAGS_frame_rate <= 0) return "--frame_rate must be positive";
+  if (FLAGS_timeout_seconds < 1) return "--timeout_seconds must be positive";
+  if (!FLAGS_log_url.empty() &&
+      nacre::Url::FromEncoded(FLAGS_log_url).GetScheme() != "https") {
+    return "--log_url must be an https URL, not \"" + FLAGS_log_url + "\"";
+  }
+  if (FLAGS_log_url.empty() && !FLAGS_log_ca_bundle.empty()) {
+    return "--log_ca_bundle goes with --log_url";
+  }
+  return "";
+}
+
+int Run() {
+  if (const std::string bad = CheckFlags(); !bad.empty()) {
+    std::cerr << "host: " << bad << "\n";
+    return kBadCommandLine;
+  }
+  std::error_code made;
+  std::filesystem::create_directories(FLAGS_output_dir, made);
+  if (made) {
+    std::cerr << "host: cannot make the output folder " << FLAGS_output_dir
+              << ": " << made.message() << "\n";
+    return kOutputFailed;
+  }
+
+  std::string error;
+  const std::optional<HmdPreset> preset =
+      LoadHmdPreset(FLAGS_settings, FLAGS_viewer, FLAGS_phone, &error);
+  if (!preset) {
+    std::cerr << "host: " << error << "\n";
+    return kBadSettings;
+  }
+  std::cout << "== display geometry: viewer \"" << FLAGS_viewer
+            << "\" on phone \"" << FLAGS_phone << "\"\n";
+  PrintHmdReport(lumo::CompositeHmd(preset->viewer, preset->phone), std::cout);
+
+  const auto start = std::chrono::steady_clock::now();
+  const std::unique_ptr<UsageLog> usage = StartUsageLog();
+  if (!usage) return kEndpointFailed;
+  PanoRunResult shown;
+  if (const int status = ShowPanorama(&shown); status != kOk) return status;
+  if (!ShowHud(shown)) return kOutputFailed;
+  const auto run_time = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  if (!FinishUsageLog(usage.get(), shown, run_time)) return kEndpointFailed;
+  std::cout << "output in " << FLAGS_output_dir << "\n";
+  return kOk;
+}
+
+}  // namespace
+}  // namespace host
+
+// Fontconfig (under the HUD's text) builds its caches on a thread of its own
+// without locks that ThreadSanitizer can see; its reports are not the host's.
+extern "C" __attribute__((used, visibility("default"))) const char*
+__tsan_default_suppressions() {  // NOLINT(bugprone-reserved-identifier)
+  return "race:libfontconfig.so\n";
+}
+
+int main(int argc, char** argv) {
+  gflags::SetUsageMessage(
+      "runs the kit's main road headless: display geometry, a tiled "
+      "panorama driven frame by frame, usage-log uploads and the HUD.\n"
+      "Usage: host [flags]   (--helpshort lists only the host's flags)");
+  const std::vector<std::string> arguments = lumo::ParseCommandLine(argc, argv);
+  if (!arguments.empty()) {
+    std::cerr << "host: unexpected argument \"" << arguments.front()
+              << "\" (see --help)\n";
+    return host::kBadCommandLine;
+  }
+  return host::Run();
+}

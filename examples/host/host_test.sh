@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Runs the example host end to end and checks its output and exit status:
+# a small generated panorama (and the embedded endpoint), then each failure
+# that must end the host with a message and its own status.
+#
+#   host_test.sh path/to/host
+set -uo pipefail
+
+HOST=$1
+DIR=$(mktemp -d)
+trap 'rm -rf "$DIR"' EXIT
+export XDG_CACHE_HOME=$DIR/cache
+FAILURES=0
+
+fail() {
+  echo "FAIL: $*"
+  FAILURES=$((FAILURES + 1))
+}
+
+# run NAME WANT_STATUS ARGS...: runs the host into $DIR/NAME.out and .err.
+run() {
+  local name=$1 want=$2
+  shift 2
+  "$HOST" --output_dir="$DIR/out" --pano_width=512 --tile_size=128 \
+    --frame_rate=200 --timeout_seconds=30 "$@" \
+    >"$DIR/$name.out" 2>"$DIR/$name.err"
+  local status=$?
+  [ "$status" -eq "$want" ] ||
+    fail "$name: exit status $status, expected $want; stderr:
+$(cat "$DIR/$name.err")"
+}
+
+# expect NAME FILE PATTERN: FILE (out or err) of run NAME matches PATTERN.
+expect() {
+  grep -qE -- "$3" "$DIR/$1.$2" ||
+    fail "$1: no line matching '$3' in std$2:
+$(cat "$DIR/$1.$2")"
+}
+
+run main 0
+for pattern in \
+  '^== display geometry: viewer "standard" on phone "compact"$' \
+  '^left eye$' '^right eye$' \
+  '^  field of view +left [0-9.]+  right [0-9.]+  bottom [0-9.]+  top [0-9.]+ \(degrees\)$' \
+  '^  viewport +x 0\.\.[0-9]+  y 0\.\.[0-9]+ ' \
+  '^  eye from head +x \+0\.0320  y \+0\.0000  z \+0\.0000 \(metres\)$' \
+  '^  eye from head +x -0\.0320 ' \
+  '^render target [0-9]+ x [0-9]+ pixels$' \
+  "^generated $DIR/out/generated_pano.jpg$" \
+  '^tiles \[#{32}\]    8/8$' \
+  '^trigger arrived as a task at the start of frame [0-9]+$' \
+  '^back arrived as a task at the start of frame [0-9]+$' \
+  '^frames [0-9]+ \([0-9]+ submitted\), tiles 8$' \
+  '^first tile after [0-9]+ ms \(frame [0-9]+\), last tile after [0-9]+ ms \(frame [0-9]+\)$' \
+  "^embedded endpoint at https://127\.0\.0\.1:[0-9]+/log, its certificate in $DIR/out/endpoint_ca.pem$" \
+  '^endpoint: upload 1 at .* UTC from kit 1\.0 on .*, 1 event\(s\)$' \
+  '^endpoint:   START_SDK_APPLICATION \(2000\) at .* viewer "Corvala examples" "standard" app "Corvala example host" org\.corvala\.examples\.host 1\.0$' \
+  '^endpoint:   TRILOBE_VIEW_HMD \(1005\) at .* duration [0-9]+ ms view LANDSCAPE panoramas 1 average [0-9]+ fps$' \
+  '^endpoint:   STOP_APPLICATION \(4\) at .* duration [0-9]+ ms$' \
+  '^every usage event was delivered to https://127\.0\.0\.1:[0-9]+/log$' \
+  '^message "Panorama ready: 8 tiles in [0-9]+ ms"$' \
+  "^snapshot $DIR/out/hud_1_before.png$" \
+  "^snapshot $DIR/out/hud_2_shown.png$" \
+  "^snapshot $DIR/out/hud_3_gone.png$" \
+  "^output in $DIR/out$"; do
+  expect main out "$pattern"
+done
+for file in generated_pano.jpg endpoint_ca.pem hud_1_before.png hud_2_shown.png \
+  hud_3_gone.png; do
+  [ -s "$DIR/out/$file" ] || fail "main: no $file in the output folder"
+done
+# The HUD's snapshot differs from the window without it and after it.
+cmp -s "$DIR/out/hud_1_before.png" "$DIR/out/hud_2_shown.png" &&
+  fail "main: the HUD snapshot shows no message"
+cmp -s "$DIR/out/hud_1_before.png" "$DIR/out/hud_3_gone.png" ||
+  fail "main: the message is still shown at the end"
+
+run again 0
+grep -q '^generated ' "$DIR/again.out" &&
+  fail "again: the panorama of the first run was generated anew"
+
+run missing_pano 4 --pano="$DIR/no_such.jpg"
+expect missing_pano err "^host: cannot read $DIR/no_such.jpg: No such file or directory$"
+
+printf 'not an image' >"$DIR/garbage.jpg"
+run undecodable_pano 4 --pano="$DIR/garbage.jpg"
+expect undecodable_pano err "^host: cannot decode the panorama $DIR/garbage.jpg$"
+
+run unknown_viewer 3 --viewer=none
+expect unknown_viewer err '^host: .*: no viewer preset "none" \(there are: standard, wide\)$'
+
+run unreachable_endpoint 7 --log_url=https://127.0.0.1:1/log
+expect unreachable_endpoint err '^host: usage log: cannot reach https://127\.0\.0\.1:1/log: '
+grep -q '^== panorama' "$DIR/unreachable_endpoint.out" &&
+  fail "unreachable_endpoint: the panorama was shown all the same"
+
+run plain_http_endpoint 2 --log_url=http://127.0.0.1:1/log
+expect plain_http_endpoint err '^host: --log_url must be an https URL'
+
+run stray_argument 2 stray
+expect stray_argument err '^host: unexpected argument "stray"'
+
+if [ "$FAILURES" -ne 0 ]; then
+  echo "$FAILURES check(s) failed"
+  exit 1
+fi
+echo "all host checks passed"

@@ -1,0 +1,79 @@
+#include "examples/host/pano_app.h"
+
+#include <utility>
+
+#include "pano/tiled_pano_renderable.h"
+#include "platform/nacre/scene/node.h"
+#include "platform/nacre/scene/shader_manager.h"
+
+namespace host {
+
+// The scene's root holds the panorama's root as its one child.
+struct PanoApp::Scene {
+  explicit Scene(std::unique_ptr<vr::TileProvider> provider)
+      : shader_manager(new nacre::ShaderManager),
+        pano(shader_manager, std::move(provider)) {}
+
+  const nacre::ShaderManagerPtr shader_manager;  // Before `pano`, which
+                                                 // refers to it.
+  vr::TiledPanoRenderable pano;
+  nacre::NodePtr root;
+};
+
+class PanoApp::SuccessCallback : public vr::TiledPanoCallback {
+ public:
+  explicit SuccessCallback(PanoApp* app) : app_(app) {}
+  void onSuccess() override { app_->OnPanoSuccess(); }
+
+ private:
+  PanoApp* const app_;
+};
+
+PanoApp::PanoApp(std::unique_ptr<vr::TileProvider> provider)
+    : scene_(std::make_unique<Scene>(std::move(provider))) {}
+
+PanoApp::~PanoApp() = default;
+
+void PanoApp::Init(lumo::VrSessionImpl* /*session*/) {
+  scene_->pano.SetCallBack(std::make_unique<SuccessCallback>(this));
+  start_time_ = lumo::Clock::now();
+  scene_->pano.Init();
+  scene_->root.Reset(new nacre::Node);
+  scene_->root->SetLabel("HostScene");
+  scene_->root->AddChild(scene_->pano.GetScene());
+}
+
+void PanoApp::Render(lumo::VrSessionImpl* /*session*/,
+                     const lumo::HeadPose* /*pose*/, int64_t /*frame_time*/) {
+  ++frames_;
+  scene_->pano.Update();
+  if (!first_tile_time_ && tiles_in_scene() > 0) {
+    first_tile_time_ = lumo::Clock::now();
+    first_tile_frame_ = frames_;
+  }
+}
+
+void PanoApp::AfterRender(lumo::VrSessionImpl* /*session*/) {}
+
+// Input tasks run in the dispatch at the start of a frame, before Render
+// counts it.
+void PanoApp::OnTrigger(lumo::VrSessionImpl* /*session*/) {
+  trigger_frames_.push_back(frames_ + 1);
+}
+
+void PanoApp::OnBack(lumo::VrSessionImpl* /*session*/) {
+  back_frame_ = frames_ + 1;
+}
+
+int PanoApp::tiles_in_scene() const {
+  const nacre::NodePtr& root = scene_->pano.GetScene();
+  return root.Get() == nullptr ? 0
+                               : static_cast<int>(root->GetChildren().size());
+}
+
+void PanoApp::OnPanoSuccess() {
+  success_time_ = lumo::Clock::now();
+  success_frame_ = frames_;
+}
+
+}  // namespace host

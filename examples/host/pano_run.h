@@ -1,0 +1,58 @@
+// Step two of the example host: the kit's app runner drives a headless
+// session whose application shows a tiled panorama, frame by frame, until
+// every tile is in the scene; a trigger press arrives once the first tile is
+// in, a back press once all are, and back ends the run.
+//
+//   PanoRunOptions options;
+//   options.panorama_path = "pano.jpg";
+//   PanoRunResult result = RunPanorama(options, std::cout);
+//   if (result.outcome != PanoRunResult::kShown) ... result.error ...
+//
+// Thread safety: runs on the calling thread, which becomes the render thread.
+#ifndef EXAMPLES_HOST_PANO_RUN_H_
+#define EXAMPLES_HOST_PANO_RUN_H_
+
+#include <chrono>
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+namespace host {
+
+struct PanoRunOptions {
+  // A mono equirectangular JPEG (or PNG) panorama.
+  std::string panorama_path;
+  // Width and height of the tiles, in pixels; positive.
+  int tile_size = 256;
+  // Frames per second the headless loop aims at; positive.
+  double frame_rate = 60;
+  // Longest wait for every tile to arrive.
+  std::chrono::milliseconds timeout = std::chrono::seconds(60);
+  // Whether the progress bar is redrawn in place (on a terminal).
+  bool progress_in_place = false;
+};
+
+struct PanoRunResult {
+  enum Outcome {
+    kShown,        // Every tile arrived and back ended the run.
+    kUndecodable,  // The panorama could not be decoded.
+    kTimedOut,     // Not every tile arrived within the timeout.
+  };
+  Outcome outcome = kTimedOut;
+  std::string error;  // What went wrong, for any outcome but kShown.
+  int64_t frames = 0;
+  int tiles = 0;
+  std::chrono::milliseconds time_to_first_tile{0};
+  std::chrono::milliseconds time_to_last_tile{0};
+  // From the start of fetching to the end of the last frame.
+  std::chrono::milliseconds run_time{0};
+};
+
+// Shows the panorama of `options`, writing the progress bar, the input that
+// arrives and a summary (frames, times to the first and the last tile) to
+// `out`.
+PanoRunResult RunPanorama(const PanoRunOptions& options, std::ostream& out);
+
+}  // namespace host
+
+#endif  // EXAMPLES_HOST_PANO_RUN_H_

@@ -1,0 +1,58 @@
+// A tile provider that tells the host whether the provider it wraps could
+// start: the renderable reports no failure of its own, and a panorama that
+// cannot be decoded would otherwise just never arrive.
+//
+//   auto status = std::make_shared<ProviderStatus>();
+//   auto provider = std::make_unique<WatchedTileProvider>(
+//       std::make_unique<vr::ImageSplitterTileProvider>(...), status);
+//   // hand `provider` to the renderable; poll status->state() per frame
+//
+// Thread safety: ProviderStatus may be used from any thread. The provider is
+// used as the renderable uses any provider (Init and GetTile on its worker).
+#ifndef EXAMPLES_HOST_WATCHED_TILE_PROVIDER_H_
+#define EXAMPLES_HOST_WATCHED_TILE_PROVIDER_H_
+
+#include <memory>
+#include <mutex>
+
+#include "pano/tile.h"
+#include "pano/tile_provider.h"
+
+namespace host {
+
+// The outcome of a provider's Init, shared between the renderable's worker
+// and the host's render thread.
+class ProviderStatus {
+ public:
+  enum class State { kPending, kReady, kFailed };
+
+  // Records that Init returned `ready`, with `total_tiles` tiles to come.
+  void Set(bool ready, int total_tiles);
+  State state() const;
+  // The number of tiles of the panorama; 0 until the state is kReady.
+  int total_tiles() const;
+
+ private:
+  mutable std::mutex mu_;
+  State state_ = State::kPending;  // Guarded by mu_.
+  int total_tiles_ = 0;            // Guarded by mu_.
+};
+
+// Forwards every call to `inner` and records the outcome of Init in `status`.
+class WatchedTileProvider : public vr::TileProvider {
+ public:
+  WatchedTileProvider(std::unique_ptr<vr::TileProvider> inner,
+                      std::shared_ptr<ProviderStatus> status);
+
+  bool Init() override;
+  const vr::TileConfig& GetTileConfig() const override;
+  bool GetTile(const vr::TileCoord& coord, vr::Tile* tile) const override;
+
+ private:
+  const std::unique_ptr<vr::TileProvider> inner_;
+  const std::shared_ptr<ProviderStatus> status_;
+};
+
+}  // namespace host
+
+#endif  // EXAMPLES_HOST_WATCHED_TILE_PROVIDER_H_
