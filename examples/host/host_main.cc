@@ -238,13 +238,6 @@ int Run() {
 }  // namespace
 }  // namespace host
 
-// Fontconfig (under the HUD's text) builds its caches on a thread of its own
-// without locks that ThreadSanitizer can see; its reports are not the host's.
-extern "C" __attribute__((used, visibility("default"))) const char*
-__tsan_default_suppressions() {  // NOLINT(bugprone-reserved-identifier)
-  return "race:libfontconfig.so\n";
-}
-
 int main(int argc, char** argv) {
   gflags::SetUsageMessage(
       "runs the kit's main road headless: display geometry, a tiled "

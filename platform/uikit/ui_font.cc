@@ -178,3 +178,10 @@ extern "C" __attribute__((used, visibility("default"))) const char*
 __lsan_default_suppressions() {  // NOLINT(bugprone-reserved-identifier)
   return "leak:libfontconfig.so\n";
 }
+
+// Fontconfig also builds those caches on a thread of its own, without locks
+// that ThreadSanitizer can see; its reports are not the toolkit's.
+extern "C" __attribute__((used, visibility("default"))) const char*
+__tsan_default_suppressions() {  // NOLINT(bugprone-reserved-identifier)
+  return "race:libfontconfig.so\n";
+}
