@@ -78,12 +78,22 @@ class TaskLoop {
  private:
   // The worker's function: runs due tasks until a stop finds the queue empty.
   void Loop();
+  // Queues `task` for the due time that `due_time()` returns under the lock,
+  // then wakes the worker. Returns the id, or kInvalidTask iff the loop is not
+  // running.
+  template <typename DueTime>
+  int Enqueue(Task&& task, DueTime due_time);
+  // Returns the latest clock reading of any post so far, `reading` included;
+  // the caller holds mu_ and took `reading` during its own call.
+  Clock::time_point LatestNow(Clock::time_point reading);
 
   std::mutex mu_;
   std::unique_ptr<Thread> thread_;  // Guarded by mu_; null when not started.
   std::condition_variable cv_;      // The worker waits here.
   TimedQueue<Task> queue_;          // Guarded by mu_.
   bool stopping_ = false;           // Guarded by mu_.
+  // The latest clock reading a post has used as its now. Guarded by mu_.
+  Clock::time_point latest_now_ = Clock::time_point::min();
 };
 
 }  // namespace lumo
