@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <limits>
+#include <typeinfo>
 #include <utility>
 
 #include "platform/nacre/base/logging.h"
@@ -90,12 +91,16 @@ bool TaskLoop::IsEmpty() {
 
 int TaskLoop::PostNow(Task task) {
   const Clock::time_point reading = Clock::now();
+  if (!IsPlainTaskLoop()) return PostAtTime(std::move(task), reading);
   return Enqueue(std::move(task),
                  [this, reading] { return LatestNow(reading); });
 }
 
 int TaskLoop::PostDelayed(Task task, int64_t delay_ms) {
   const Clock::time_point reading = Clock::now();
+  if (!IsPlainTaskLoop()) {
+    return PostAtTime(std::move(task), AddMilliseconds(reading, delay_ms));
+  }
   return Enqueue(std::move(task), [this, reading, delay_ms] {
     return AddMilliseconds(LatestNow(reading), delay_ms);
   });
@@ -116,6 +121,10 @@ int TaskLoop::Enqueue(Task&& task, DueTime due_time) {
   // Notified after unlocking, so that the woken worker finds the mutex free.
   cv_.notify_all();
   return id;
+}
+
+bool TaskLoop::IsPlainTaskLoop() const {
+  return typeid(*this) == typeid(TaskLoop);
 }
 
 Clock::time_point TaskLoop::LatestNow(Clock::time_point reading) {
