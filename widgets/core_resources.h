@@ -35,47 +35,53 @@
 // Bundle access.
 
 // Returns the image `name` of the core bundle, or null.
-std::shared_ptr<UIImage> coreImageWithResourceName(const PVXResources& resources,
-                                                   const std::string& name);
+std::shared_ptr<UIImage> coreImageWithResourceName(
+    const PVXResources& resources, const std::string& name);
 // Returns the localised text of core string `string_id` (0 to 29); nothing
 // for any other id.
-std::optional<std::string> coreStringForID(const PVXResources& resources, NSInteger string_id);
+std::optional<std::string> coreStringForID(const PVXResources& resources,
+                                           NSInteger string_id);
 // Returns core string 0, the label of a button that navigates back.
-std::optional<std::string> accessibilityNavigateBackString(const PVXResources& resources);
+std::optional<std::string> accessibilityNavigateBackString(
+    const PVXResources& resources);
 
 // Images. A state is a set of control-state bits; null means no image for
 // that state.
 
 // "checkbox_checked" whenever the selected bit is set, "checkbox" for the
 // normal state, else null.
-std::shared_ptr<UIImage> checkboxImageForState(const PVXResources& resources, UIControlState state);
+std::shared_ptr<UIImage> checkboxImageForState(const PVXResources& resources,
+                                               UIControlState state);
 // Button backgrounds: the colour's "_highlighted" image whenever the
 // highlighted bit is set, its plain image for the normal state, else null.
-std::shared_ptr<UIImage> blueButtonBackgroundImageForState(const PVXResources& resources,
-                                                           UIControlState state);
-std::shared_ptr<UIImage> redButtonBackgroundImageForState(const PVXResources& resources,
-                                                          UIControlState state);
-std::shared_ptr<UIImage> lightButtonBackgroundImageForState(const PVXResources& resources,
-                                                            UIControlState state);
-std::shared_ptr<UIImage> darkButtonBackgroundImageForState(const PVXResources& resources,
-                                                           UIControlState state);
+std::shared_ptr<UIImage> blueButtonBackgroundImageForState(
+    const PVXResources& resources, UIControlState state);
+std::shared_ptr<UIImage> redButtonBackgroundImageForState(
+    const PVXResources& resources, UIControlState state);
+std::shared_ptr<UIImage> lightButtonBackgroundImageForState(
+    const PVXResources& resources, UIControlState state);
+std::shared_ptr<UIImage> darkButtonBackgroundImageForState(
+    const PVXResources& resources, UIControlState state);
 // Returns the core image `name` stretchable between caps of 5 points (top,
 // bottom) and 4 points (left, right); null when the bundle lacks it.
-std::shared_ptr<UIImage> buttonBackgroundImageNamed(const PVXResources& resources,
-                                                    const std::string& name);
+std::shared_ptr<UIImage> buttonBackgroundImageNamed(
+    const PVXResources& resources, const std::string& name);
 // "cell_background_selected_dark" and "vertical_divider", stretchable about
 // their centres.
-std::shared_ptr<UIImage> cellBackgroundSelectedDarkImage(const PVXResources& resources);
-std::shared_ptr<UIImage> fadedVerticalDividerImage(const PVXResources& resources);
+std::shared_ptr<UIImage> cellBackgroundSelectedDarkImage(
+    const PVXResources& resources);
+std::shared_ptr<UIImage> fadedVerticalDividerImage(
+    const PVXResources& resources);
 // "cell_divider", "cell_disclosure_accessory" and "checkmark" as they are.
 std::shared_ptr<UIImage> cellDividerImage(const PVXResources& resources);
-std::shared_ptr<UIImage> cellDisclosureAccessoryImage(const PVXResources& resources);
+std::shared_ptr<UIImage> cellDisclosureAccessoryImage(
+    const PVXResources& resources);
 std::shared_ptr<UIImage> checkmarkImage(const PVXResources& resources);
 // Returns a 1-point-wide image filled with the highlight colour. Images are
 // cached per whole number of points: heights that truncate to the same
 // number share one image, as high as the first request asked.
-std::shared_ptr<UIImage> highlightedBackgroundForHeight(const PVXResources& resources,
-                                                        double height);
+std::shared_ptr<UIImage> highlightedBackgroundForHeight(
+    const PVXResources& resources, double height);
 
 // Fonts.
 std::shared_ptr<UIFont> actionButtonFont(const PVXResources& resources);

@@ -62,11 +62,16 @@ class PVXScrollViewKeyboardManager : public NSObject {
   std::shared_ptr<PVXScrollViewKeyboardManagerDelegate> delegate() const {
     return delegate_.lock();
   }
-  void setDelegate(const std::shared_ptr<PVXScrollViewKeyboardManagerDelegate>& delegate) {
+  void setDelegate(
+      const std::shared_ptr<PVXScrollViewKeyboardManagerDelegate>& delegate) {
     delegate_ = delegate;
   }
-  std::shared_ptr<UIScrollView> scrollView() const { return scroll_view_.lock(); }
-  const std::shared_ptr<PVXKeyboardWatcher>& keyboardWatcher() const { return keyboard_watcher_; }
+  std::shared_ptr<UIScrollView> scrollView() const {
+    return scroll_view_.lock();
+  }
+  const std::shared_ptr<PVXKeyboardWatcher>& keyboardWatcher() const {
+    return keyboard_watcher_;
+  }
   // What the manager has added to the bottom content inset and to the
   // bottom scroll-indicator inset, in points.
   CGFloat insetBottomDelta() const { return inset_bottom_delta_; }
@@ -78,13 +83,16 @@ class PVXScrollViewKeyboardManager : public NSObject {
   // Notification handlers: each hands the user info on to
   // updateScrollViewPositionWithKeyboardUserInfo.
   void keyboardWillShow(const std::shared_ptr<NSNotification>& notification);
-  void keyboardWillBeHidden(const std::shared_ptr<NSNotification>& notification);
-  void keyboardWillChangeFrame(const std::shared_ptr<NSNotification>& notification);
+  void keyboardWillBeHidden(
+      const std::shared_ptr<NSNotification>& notification);
+  void keyboardWillChangeFrame(
+      const std::shared_ptr<NSNotification>& notification);
 
   // Schedules one update for the next run-loop turn with `user_info`,
   // cancelling an update scheduled before: a burst of notifications in one
   // turn is handled once, with the last user info.
-  void updateScrollViewPositionWithKeyboardUserInfo(const std::shared_ptr<NSDictionary>& user_info);
+  void updateScrollViewPositionWithKeyboardUserInfo(
+      const std::shared_ptr<NSDictionary>& user_info);
   // Runs, in a view animation with the keyboard's duration and curve from
   // `user_info`, delayedUpdateScrollViewPosition while a keyboard is shown
   // and restoreFromDeltas once it is gone. Nothing when the scroll view is
@@ -127,13 +135,15 @@ void pvx_startHandlingKeyboardEventsWithDelegate(
     const std::shared_ptr<UIScrollView>& scroll_view,
     const std::shared_ptr<PVXScrollViewKeyboardManagerDelegate>& delegate);
 // Releases the attached manager, if any.
-void pvx_stopHandlingKeyboardEvents(const std::shared_ptr<UIScrollView>& scroll_view);
+void pvx_stopHandlingKeyboardEvents(
+    const std::shared_ptr<UIScrollView>& scroll_view);
 // Returns the manager attached to `scroll_view`, or null.
 std::shared_ptr<PVXScrollViewKeyboardManager> pvx_keyboardManager(
     const std::shared_ptr<UIScrollView>& scroll_view);
 // Attaches `manager` to `scroll_view` as an owned association (null
 // detaches), releasing the one attached before.
-void pvx_setKeyboardManager(const std::shared_ptr<UIScrollView>& scroll_view,
-                            std::shared_ptr<PVXScrollViewKeyboardManager> manager);
+void pvx_setKeyboardManager(
+    const std::shared_ptr<UIScrollView>& scroll_view,
+    std::shared_ptr<PVXScrollViewKeyboardManager> manager);
 
 #endif  // WIDGETS_SCROLL_VIEW_KEYBOARD_MANAGER_H_

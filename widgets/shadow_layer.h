@@ -64,7 +64,9 @@ class ZNTShadow : public CALayer {
   // The sublayer casting the ambient shadow (the upper one).
   const std::shared_ptr<CAShapeLayer>& topShadow() const { return top_shadow_; }
   // The sublayer casting the key shadow (the lower one).
-  const std::shared_ptr<CAShapeLayer>& bottomShadow() const { return bottom_shadow_; }
+  const std::shared_ptr<CAShapeLayer>& bottomShadow() const {
+    return bottom_shadow_;
+  }
 
   // Returns how far the shadows of elevation `e` reach beyond the shape:
   // the larger radius plus the larger offset, per axis.

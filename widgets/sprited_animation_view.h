@@ -37,7 +37,8 @@ class ZNTSpritedAnimationView : public UIView {
   void initWithFrame(CGRect frame) override;
   // Unsupported: the view is made in code only. Reports "initWithCoder:"
   // as an unrecognised selector and returns null.
-  std::shared_ptr<UIView> initWithCoder(const std::shared_ptr<NSCoder>& coder) override;
+  std::shared_ptr<UIView> initWithCoder(
+      const std::shared_ptr<NSCoder>& coder) override;
 
   // The colour that replaces the sheet's colours, or null. Unlike
   // UIView::tintColor, it is this view's own and never inherited.
@@ -49,7 +50,9 @@ class ZNTSpritedAnimationView : public UIView {
   void setTintColor(std::shared_ptr<UIColor> color) override;
 
   // The sheet as shown (already tinted when a tint is set), or null.
-  const std::shared_ptr<UIImage>& spriteSheetImage() const { return sprite_sheet_image_; }
+  const std::shared_ptr<UIImage>& spriteSheetImage() const {
+    return sprite_sheet_image_;
+  }
   // Counts the frames of `image` (floor of height / width; 0 for a sheet
   // wider than high or without width), stores it tinted and shows its first
   // frame with the animation stopped. Null only clears the stored image;
@@ -62,7 +65,9 @@ class ZNTSpritedAnimationView : public UIView {
   // How often the sequence plays; 0 plays for ever; 1 at start. Read when
   // the animation starts.
   int32_t animationRepeatCount() const { return animation_repeat_count_; }
-  void setAnimationRepeatCount(int32_t count) { animation_repeat_count_ = count; }
+  void setAnimationRepeatCount(int32_t count) {
+    animation_repeat_count_ = count;
+  }
   // True iff the sprite animation is installed on the sprite layer, under
   // the key "spriteAnimate". A
   // sequence played once stays installed on its last frame until stop() or
@@ -73,14 +78,17 @@ class ZNTSpritedAnimationView : public UIView {
   int32_t numberOfFrames() const { return number_of_frames_; }
   // The share of the sheet's height one frame takes, 1 / numberOfFrames
   // (single precision); 1.0 before the first image.
-  float singleFrameWidthInPercent() const { return single_frame_width_in_percent_; }
+  float singleFrameWidthInPercent() const {
+    return single_frame_width_in_percent_;
+  }
   // The sublayer that shows the sheet.
   const std::shared_ptr<CALayer>& spriteLayer() const { return sprite_layer_; }
 
   // Returns `image` recoloured with the tint: the same size at the main
   // screen's scale, each pixel the tint's colour with its own alpha. Returns
   // `image` itself when no tint is set, null for a null image.
-  std::shared_ptr<UIImage> colorizedSpriteSheet(const std::shared_ptr<UIImage>& image) const;
+  std::shared_ptr<UIImage> colorizedSpriteSheet(
+      const std::shared_ptr<UIImage>& image) const;
   // Shows the stored sheet's first frame on the sprite layer, sized to the
   // sheet's width, and removes every animation from the layer.
   void updateSpriteAnimationLayer();

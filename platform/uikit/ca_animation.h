@@ -49,8 +49,8 @@ class CAMediaTimingFunction : public NSObject {
  public:
   static std::shared_ptr<CAMediaTimingFunction> functionWithName(
       const CAMediaTimingFunctionName& name);
-  static std::shared_ptr<CAMediaTimingFunction> functionWithControlPoints(float c1x, float c1y,
-                                                                          float c2x, float c2y);
+  static std::shared_ptr<CAMediaTimingFunction> functionWithControlPoints(
+      float c1x, float c1y, float c2x, float c2y);
 
   // Returns control point `index` (0 to 3) in `values` (two floats).
   void getControlPointAtIndex(size_t index, float values[2]) const;
@@ -65,7 +65,8 @@ class CAMediaTimingFunction : public NSObject {
 class CAAnimationDelegate {
  public:
   virtual ~CAAnimationDelegate() = default;
-  virtual void animationDidStop(const std::shared_ptr<CAAnimation>& anim, bool finished) {
+  virtual void animationDidStop(const std::shared_ptr<CAAnimation>& anim,
+                                bool finished) {
     (void)anim;
     (void)finished;
   }
@@ -92,14 +93,22 @@ class CAAnimation : public NSObject {
   // 0 plays once; HUGE_VALF (infinity) repeats for ever.
   float repeatCount() const { return repeat_count_; }
   void setRepeatCount(float count) { repeat_count_ = count; }
-  const std::shared_ptr<CAMediaTimingFunction>& timingFunction() const { return timing_function_; }
+  const std::shared_ptr<CAMediaTimingFunction>& timingFunction() const {
+    return timing_function_;
+  }
   void setTimingFunction(std::shared_ptr<CAMediaTimingFunction> function) {
     timing_function_ = std::move(function);
   }
-  std::shared_ptr<CAAnimationDelegate> delegate() const { return delegate_.lock(); }
-  void setDelegate(const std::shared_ptr<CAAnimationDelegate>& delegate) { delegate_ = delegate; }
+  std::shared_ptr<CAAnimationDelegate> delegate() const {
+    return delegate_.lock();
+  }
+  void setDelegate(const std::shared_ptr<CAAnimationDelegate>& delegate) {
+    delegate_ = delegate;
+  }
   bool isRemovedOnCompletion() const { return removed_on_completion_; }
-  void setRemovedOnCompletion(bool removed) { removed_on_completion_ = removed; }
+  void setRemovedOnCompletion(bool removed) {
+    removed_on_completion_ = removed;
+  }
   const CAMediaTimingFillMode& fillMode() const { return fill_mode_; }
   void setFillMode(CAMediaTimingFillMode mode) { fill_mode_ = std::move(mode); }
 
@@ -135,7 +144,8 @@ class CAPropertyAnimation : public CAAnimation {
 // model value.
 class CABasicAnimation : public CAPropertyAnimation {
  public:
-  static std::shared_ptr<CABasicAnimation> animationWithKeyPath(std::string key_path);
+  static std::shared_ptr<CABasicAnimation> animationWithKeyPath(
+      std::string key_path);
   std::shared_ptr<CAAnimation> copy() const override;
 
   const id& fromValue() const { return from_value_; }
@@ -157,17 +167,22 @@ extern const CAAnimationCalculationMode kCAAnimationDiscrete;
 // held until the next key time.
 class CAKeyframeAnimation : public CAPropertyAnimation {
  public:
-  static std::shared_ptr<CAKeyframeAnimation> animationWithKeyPath(std::string key_path);
+  static std::shared_ptr<CAKeyframeAnimation> animationWithKeyPath(
+      std::string key_path);
   std::shared_ptr<CAAnimation> copy() const override;
 
   const std::vector<id>& values() const { return values_; }
   void setValues(std::vector<id> values) { values_ = std::move(values); }
-  const std::vector<std::shared_ptr<NSNumber>>& keyTimes() const { return key_times_; }
+  const std::vector<std::shared_ptr<NSNumber>>& keyTimes() const {
+    return key_times_;
+  }
   void setKeyTimes(std::vector<std::shared_ptr<NSNumber>> key_times) {
     key_times_ = std::move(key_times);
   }
   const CAAnimationCalculationMode& calculationMode() const { return mode_; }
-  void setCalculationMode(CAAnimationCalculationMode mode) { mode_ = std::move(mode); }
+  void setCalculationMode(CAAnimationCalculationMode mode) {
+    mode_ = std::move(mode);
+  }
 
  private:
   std::vector<id> values_;
@@ -181,7 +196,9 @@ class CAAnimationGroup : public CAAnimation {
   static std::shared_ptr<CAAnimationGroup> animation();
   std::shared_ptr<CAAnimation> copy() const override;
 
-  const std::vector<std::shared_ptr<CAAnimation>>& animations() const { return animations_; }
+  const std::vector<std::shared_ptr<CAAnimation>>& animations() const {
+    return animations_;
+  }
   void setAnimations(std::vector<std::shared_ptr<CAAnimation>> animations) {
     animations_ = std::move(animations);
   }
@@ -202,7 +219,8 @@ class CATransaction {
   static void setCompletionBlock(std::function<void()> completion);
   // Sets the timing function that view animations started inside the
   // innermost open transaction use instead of their options' curve.
-  static void setAnimationTimingFunction(std::shared_ptr<CAMediaTimingFunction> function);
+  static void setAnimationTimingFunction(
+      std::shared_ptr<CAMediaTimingFunction> function);
 };
 
 #endif  // PLATFORM_UIKIT_CA_ANIMATION_H_

@@ -108,11 +108,15 @@ class CALayer : public NSObject {
   const CGPathRef& shadowPath() const { return shadow_path_; }
   virtual void setShadowPath(CGPathRef path) { shadow_path_ = std::move(path); }
   bool shouldRasterize() const { return should_rasterize_; }
-  virtual void setShouldRasterize(bool rasterize) { should_rasterize_ = rasterize; }
+  virtual void setShouldRasterize(bool rasterize) {
+    should_rasterize_ = rasterize;
+  }
 
   // Tree.
   std::shared_ptr<CALayer> superlayer() const { return superlayer_.lock(); }
-  const std::vector<std::shared_ptr<CALayer>>& sublayers() const { return sublayers_; }
+  const std::vector<std::shared_ptr<CALayer>>& sublayers() const {
+    return sublayers_;
+  }
   void addSublayer(const std::shared_ptr<CALayer>& layer);
   void insertSublayer(const std::shared_ptr<CALayer>& layer, size_t index);
   void removeFromSuperlayer();
@@ -143,7 +147,8 @@ class CALayer : public NSObject {
   virtual void drawInContext(CGContextRef context);
 
   // Animations.
-  void addAnimation(const std::shared_ptr<CAAnimation>& animation, const std::string& key);
+  void addAnimation(const std::shared_ptr<CAAnimation>& animation,
+                    const std::string& key);
   // Returns the animation under `key`, or null.
   std::shared_ptr<CAAnimation> animationForKey(const std::string& key) const;
   void removeAnimationForKey(const std::string& key);

@@ -1,5 +1,6 @@
 #include "platform/uikit/cg_context.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -173,13 +174,26 @@ void UIRectFill(CGRect rect) {
   CGContextFillRect(UIGraphicsGetCurrentContext(), rect);
 }
 
+namespace {
+
+// The pixel count of a context side of `points_times_scale`: rounded up, and
+// 0 for a negative or NaN size. Cairo refuses sides above 32767 pixels, so
+// larger ones are cut to that instead of overflowing the conversion.
+int PixelExtent(CGFloat points_times_scale) {
+  constexpr CGFloat kMaxPixels = 32767;
+  const CGFloat pixels = std::ceil(points_times_scale);
+  if (!(pixels > 0)) return 0;
+  return static_cast<int>(std::min(pixels, kMaxPixels));
+}
+
+}  // namespace
+
 void UIGraphicsBeginImageContextWithOptions(CGSize size, bool opaque,
                                             CGFloat scale) {
   if (scale <= 0) scale = PlatformSettings::Current().screen_scale;
-  const int width = static_cast<int>(std::ceil(size.width * scale));
-  const int height = static_cast<int>(std::ceil(size.height * scale));
   cairo_surface_t* surface = cairo_image_surface_create(
-      CAIRO_FORMAT_ARGB32, width > 0 ? width : 0, height > 0 ? height : 0);
+      CAIRO_FORMAT_ARGB32, PixelExtent(size.width * scale),
+      PixelExtent(size.height * scale));
   cairo_t* cairo = cairo_create(surface);
   if (opaque) {
     cairo_set_source_rgb(cairo, 1, 1, 1);

@@ -5,8 +5,8 @@
 //   CGContextRef context = UIGraphicsGetCurrentContext();
 //   CGContextSetFillColorWithColor(context, color->CGColor());
 //   CGContextFillRect(context, rect);
-//   std::shared_ptr<UIImage> image = UIGraphicsGetImageFromCurrentImageContext();
-//   UIGraphicsEndImageContext();
+//   std::shared_ptr<UIImage> image =
+//   UIGraphicsGetImageFromCurrentImageContext(); UIGraphicsEndImageContext();
 //
 // User space has its origin at the top left with y growing downwards, as in
 // the UI toolkit. CGContextDrawImage follows the drawing layer's rule and
@@ -70,7 +70,8 @@ void CGContextTranslateCTM(CGContextRef context, CGFloat tx, CGFloat ty);
 void CGContextScaleCTM(CGContextRef context, CGFloat sx, CGFloat sy);
 void CGContextRotateCTM(CGContextRef context, CGFloat angle);
 void CGContextConcatCTM(CGContextRef context, CGAffineTransform transform);
-void CGContextSetFillColorWithColor(CGContextRef context, const CGColorRef& color);
+void CGContextSetFillColorWithColor(CGContextRef context,
+                                    const CGColorRef& color);
 void CGContextSetBlendMode(CGContextRef context, CGBlendMode mode);
 void CGContextSetAlpha(CGContextRef context, CGFloat alpha);
 void CGContextBeginPath(CGContextRef context);
@@ -82,7 +83,8 @@ void CGContextFillPath(CGContextRef context);
 void CGContextEOFillPath(CGContextRef context);
 void CGContextFillRect(CGContextRef context, CGRect rect);
 void CGContextClipToRect(CGContextRef context, CGRect rect);
-void CGContextDrawImage(CGContextRef context, CGRect rect, const CGImageRef& image);
+void CGContextDrawImage(CGContextRef context, CGRect rect,
+                        const CGImageRef& image);
 
 // Fills `rect` in the current context with its fill colour.
 void UIRectFill(CGRect rect);
@@ -90,7 +92,8 @@ void UIRectFill(CGRect rect);
 // Opens an image context of `size` points at `scale` pixels per point (0:
 // the main screen's scale) and makes it current. `opaque` starts it white
 // instead of transparent.
-void UIGraphicsBeginImageContextWithOptions(CGSize size, bool opaque, CGFloat scale);
+void UIGraphicsBeginImageContextWithOptions(CGSize size, bool opaque,
+                                            CGFloat scale);
 // Returns the current context (an image context, or one pushed with
 // UIGraphicsPushContext), or null.
 CGContextRef UIGraphicsGetCurrentContext();

@@ -61,11 +61,16 @@ extern const UIEdgeInsets UIEdgeInsetsZero;
 
 inline CGPoint CGPointMake(CGFloat x, CGFloat y) { return {x, y}; }
 inline CGSize CGSizeMake(CGFloat w, CGFloat h) { return {w, h}; }
-inline CGRect CGRectMake(CGFloat x, CGFloat y, CGFloat w, CGFloat h) { return {{x, y}, {w, h}}; }
-inline UIEdgeInsets UIEdgeInsetsMake(CGFloat top, CGFloat left, CGFloat bottom, CGFloat right) {
+inline CGRect CGRectMake(CGFloat x, CGFloat y, CGFloat w, CGFloat h) {
+  return {{x, y}, {w, h}};
+}
+inline UIEdgeInsets UIEdgeInsetsMake(CGFloat top, CGFloat left, CGFloat bottom,
+                                     CGFloat right) {
   return {top, left, bottom, right};
 }
-inline NSRange NSMakeRange(NSUInteger location, NSUInteger length) { return {location, length}; }
+inline NSRange NSMakeRange(NSUInteger location, NSUInteger length) {
+  return {location, length};
+}
 
 // Returns `rect` with a non-negative width and height.
 CGRect CGRectStandardize(CGRect rect);
@@ -96,11 +101,14 @@ CGAffineTransform CGAffineTransformMakeRotation(CGFloat angle);
 CGAffineTransform CGAffineTransformMakeTranslation(CGFloat tx, CGFloat ty);
 CGAffineTransform CGAffineTransformMakeScale(CGFloat sx, CGFloat sy);
 // Returns `t1` followed by `t2`.
-CGAffineTransform CGAffineTransformConcat(CGAffineTransform t1, CGAffineTransform t2);
-CGAffineTransform CGAffineTransformTranslate(CGAffineTransform t, CGFloat tx, CGFloat ty);
+CGAffineTransform CGAffineTransformConcat(CGAffineTransform t1,
+                                          CGAffineTransform t2);
+CGAffineTransform CGAffineTransformTranslate(CGAffineTransform t, CGFloat tx,
+                                             CGFloat ty);
 CGAffineTransform CGAffineTransformInvert(CGAffineTransform t);
 bool CGAffineTransformIsIdentity(CGAffineTransform t);
-bool CGAffineTransformEqualToTransform(CGAffineTransform a, CGAffineTransform b);
+bool CGAffineTransformEqualToTransform(CGAffineTransform a,
+                                       CGAffineTransform b);
 CGPoint CGPointApplyAffineTransform(CGPoint point, CGAffineTransform t);
 // Returns the bounding box of `rect` transformed by `t`.
 CGRect CGRectApplyAffineTransform(CGRect rect, CGAffineTransform t);

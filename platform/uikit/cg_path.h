@@ -29,19 +29,24 @@ CGMutablePathRef CGPathCreateMutable();
 CGMutablePathRef CGPathCreateMutableCopy(const CGPathRef& path);
 CGPathRef CGPathCreateWithRect(CGRect rect, const CGAffineTransform* transform);
 // A rectangle with elliptical corners of `corner_width` by `corner_height`.
-CGPathRef CGPathCreateWithRoundedRect(CGRect rect, CGFloat corner_width, CGFloat corner_height,
+CGPathRef CGPathCreateWithRoundedRect(CGRect rect, CGFloat corner_width,
+                                      CGFloat corner_height,
                                       const CGAffineTransform* transform);
-void CGPathMoveToPoint(const CGMutablePathRef& path, const CGAffineTransform* transform, CGFloat x,
+void CGPathMoveToPoint(const CGMutablePathRef& path,
+                       const CGAffineTransform* transform, CGFloat x,
                        CGFloat y);
-void CGPathAddLineToPoint(const CGMutablePathRef& path, const CGAffineTransform* transform,
-                          CGFloat x, CGFloat y);
-void CGPathAddCurveToPoint(const CGMutablePathRef& path, const CGAffineTransform* transform,
-                           CGFloat cp1x, CGFloat cp1y, CGFloat cp2x, CGFloat cp2y, CGFloat x,
+void CGPathAddLineToPoint(const CGMutablePathRef& path,
+                          const CGAffineTransform* transform, CGFloat x,
+                          CGFloat y);
+void CGPathAddCurveToPoint(const CGMutablePathRef& path,
+                           const CGAffineTransform* transform, CGFloat cp1x,
+                           CGFloat cp1y, CGFloat cp2x, CGFloat cp2y, CGFloat x,
                            CGFloat y);
 void CGPathCloseSubpath(const CGMutablePathRef& path);
-void CGPathAddRect(const CGMutablePathRef& path, const CGAffineTransform* transform, CGRect rect);
-void CGPathAddPath(const CGMutablePathRef& path, const CGAffineTransform* transform,
-                   const CGPathRef& other);
+void CGPathAddRect(const CGMutablePathRef& path,
+                   const CGAffineTransform* transform, CGRect rect);
+void CGPathAddPath(const CGMutablePathRef& path,
+                   const CGAffineTransform* transform, const CGPathRef& other);
 bool CGPathIsEmpty(const CGPathRef& path);
 // Returns the box of every point of the path, control points included;
 // CGRectNull for an empty path.
@@ -52,9 +57,10 @@ class UIBezierPath : public NSObject {
  public:
   static std::shared_ptr<UIBezierPath> bezierPath();
   static std::shared_ptr<UIBezierPath> bezierPathWithRect(CGRect rect);
-  static std::shared_ptr<UIBezierPath> bezierPathWithRoundedRect(CGRect rect,
-                                                                 CGFloat corner_radius);
-  static std::shared_ptr<UIBezierPath> bezierPathWithCGPath(const CGPathRef& path);
+  static std::shared_ptr<UIBezierPath> bezierPathWithRoundedRect(
+      CGRect rect, CGFloat corner_radius);
+  static std::shared_ptr<UIBezierPath> bezierPathWithCGPath(
+      const CGPathRef& path);
 
   void moveToPoint(CGPoint point);
   void addLineToPoint(CGPoint point);

@@ -73,7 +73,8 @@ class CMMagnetometerData : public CMLogItem {
 
 class NSError : public NSObject {
  public:
-  static std::shared_ptr<NSError> errorWithDomain(std::string domain, NSInteger code);
+  static std::shared_ptr<NSError> errorWithDomain(std::string domain,
+                                                  NSInteger code);
   const std::string& domain() const { return domain_; }
   NSInteger code() const { return code_; }
 
@@ -82,12 +83,14 @@ class NSError : public NSObject {
   NSInteger code_ = 0;
 };
 
-using CMAccelerometerHandler = std::function<void(const std::shared_ptr<CMAccelerometerData>&,
-                                                  const std::shared_ptr<NSError>&)>;
-using CMDeviceMotionHandler =
-    std::function<void(const std::shared_ptr<CMDeviceMotion>&, const std::shared_ptr<NSError>&)>;
-using CMMagnetometerHandler = std::function<void(const std::shared_ptr<CMMagnetometerData>&,
-                                                 const std::shared_ptr<NSError>&)>;
+using CMAccelerometerHandler =
+    std::function<void(const std::shared_ptr<CMAccelerometerData>&,
+                       const std::shared_ptr<NSError>&)>;
+using CMDeviceMotionHandler = std::function<void(
+    const std::shared_ptr<CMDeviceMotion>&, const std::shared_ptr<NSError>&)>;
+using CMMagnetometerHandler =
+    std::function<void(const std::shared_ptr<CMMagnetometerData>&,
+                       const std::shared_ptr<NSError>&)>;
 
 class CMMotionManager : public NSObject {
  public:
@@ -111,12 +114,15 @@ class CMMotionManager : public NSObject {
 
   // Starts a stream (nothing when it is not available); each sample runs
   // `handler` on `queue`. Starting an active stream replaces its handler.
-  void startAccelerometerUpdatesToQueue(const std::shared_ptr<NSOperationQueue>& queue,
-                                        CMAccelerometerHandler handler);
-  void startDeviceMotionUpdatesToQueue(const std::shared_ptr<NSOperationQueue>& queue,
-                                       CMDeviceMotionHandler handler);
-  void startMagnetometerUpdatesToQueue(const std::shared_ptr<NSOperationQueue>& queue,
-                                       CMMagnetometerHandler handler);
+  void startAccelerometerUpdatesToQueue(
+      const std::shared_ptr<NSOperationQueue>& queue,
+      CMAccelerometerHandler handler);
+  void startDeviceMotionUpdatesToQueue(
+      const std::shared_ptr<NSOperationQueue>& queue,
+      CMDeviceMotionHandler handler);
+  void startMagnetometerUpdatesToQueue(
+      const std::shared_ptr<NSOperationQueue>& queue,
+      CMMagnetometerHandler handler);
   void stopAccelerometerUpdates();
   void stopDeviceMotionUpdates();
   void stopMagnetometerUpdates();
@@ -164,8 +170,9 @@ class MotionSampleSource {
 
   // Hands `sample` (null, with `error`, for a failed reading) to every
   // manager whose stream is active. Returns how many got it.
-  size_t DeliverAccelerometer(const std::shared_ptr<CMAccelerometerData>& sample,
-                              const std::shared_ptr<NSError>& error = nullptr);
+  size_t DeliverAccelerometer(
+      const std::shared_ptr<CMAccelerometerData>& sample,
+      const std::shared_ptr<NSError>& error = nullptr);
   size_t DeliverDeviceMotion(const std::shared_ptr<CMDeviceMotion>& sample,
                              const std::shared_ptr<NSError>& error = nullptr);
   size_t DeliverMagnetometer(const std::shared_ptr<CMMagnetometerData>& sample,

@@ -1,3 +1,4 @@
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -48,6 +49,28 @@ TEST(Drawing, ImageContextsWorkInPointsAtTheirScale) {
   EXPECT_TRUE(PixelIs(*sheet, 7, 3, {255, 0, 0, 255}));
   EXPECT_TRUE(PixelIs(*sheet, 1, 5, {0, 255, 0, 128}));
   EXPECT_TRUE(PixelIs(*sheet, 6, 6, {0, 0, 0, 0}));
+}
+
+TEST(Drawing, ImageContextSidesAreClampedToWhatCairoTakes) {
+  struct Case {
+    CGSize size;
+    size_t want_width;
+  };
+  const Case kCases[] = {
+      {{2.2, 1}, 3},                                        // Rounded up.
+      {{-5, 1}, 0},                                         // Negative.
+      {{std::numeric_limits<CGFloat>::quiet_NaN(), 1}, 0},  // NaN.
+      {{1e12, 1}, 32767},                                   // Beyond an int.
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.size.width);
+    UIGraphicsBeginImageContextWithOptions(c.size, false, 1);
+    std::shared_ptr<UIImage> image =
+        UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->CGImage()->width(), c.want_width);
+  }
 }
 
 TEST(Drawing, SourceInTintRecoloursEveryPixelAndKeepsItsAlpha) {

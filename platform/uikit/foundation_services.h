@@ -44,8 +44,8 @@ class NSAttributedString : public NSObject {
     Attributes attributes;
   };
 
-  static std::shared_ptr<NSAttributedString> attributedStringWithString(std::string text,
-                                                                        Attributes attributes = {});
+  static std::shared_ptr<NSAttributedString> attributedStringWithString(
+      std::string text, Attributes attributes = {});
 
   void initWithString(std::string text);
   void initWithString(std::string text, Attributes attributes);
@@ -54,7 +54,8 @@ class NSAttributedString : public NSObject {
   NSUInteger length() const { return text_.size(); }
   // Returns the value of `name` at byte `index` (null when unset) and,
   // when `effective_range` is given, the run that holds the value.
-  id attribute(const NSAttributedStringKey& name, NSUInteger index, NSRange* effective_range) const;
+  id attribute(const NSAttributedStringKey& name, NSUInteger index,
+               NSRange* effective_range) const;
   // Returns the runs in text order; together they cover the text.
   const std::vector<Run>& runs() const { return runs_; }
   bool isEqualToAttributedString(const NSAttributedString& other) const;
@@ -67,7 +68,8 @@ class NSAttributedString : public NSObject {
 class NSMutableAttributedString : public NSAttributedString {
  public:
   // Sets `name` to `value` over `range` (clipped to the text).
-  void addAttribute(const NSAttributedStringKey& name, const id& value, NSRange range);
+  void addAttribute(const NSAttributedStringKey& name, const id& value,
+                    NSRange range);
 };
 
 // An archive that objects are decoded from. No archives are read here: a
@@ -88,7 +90,8 @@ class NSAssertionHandler : public NSObject {
   // Reports that a condition failed in `method` (a selector) of `object` (the
   // receiver's description: the class name for a class method), at `file`
   // and `line`, with the finished `description`.
-  virtual void handleFailureInMethod(const std::string& method, const std::string& object,
+  virtual void handleFailureInMethod(const std::string& method,
+                                     const std::string& object,
                                      const std::string& file, NSInteger line,
                                      const std::string& description);
 };

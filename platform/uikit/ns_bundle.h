@@ -28,11 +28,13 @@ class NSBundle : public NSObject {
   const std::string& resourcePath() const { return path_; }
   // Returns the path of "<name>.<type>" in the bundle, or empty when there
   // is no such file.
-  std::string pathForResource(const std::string& name, const std::string& type) const;
+  std::string pathForResource(const std::string& name,
+                              const std::string& type) const;
   // Returns the text under `key` in string table `table` (empty:
   // "Localizable"); `value` when the key is missing (or the key itself
   // when `value` is empty).
-  std::string localizedStringForKey(const std::string& key, const std::string& value,
+  std::string localizedStringForKey(const std::string& key,
+                                    const std::string& value,
                                     const std::string& table) const;
 
  private:

@@ -53,9 +53,9 @@ class NSLayoutConstraint : public NSObject {
   // Makes a constraint; `item2` may be null with attribute2
   // NSLayoutAttributeNotAnAttribute. Items are held weakly.
   static std::shared_ptr<NSLayoutConstraint> constraintWithItem(
-      const std::shared_ptr<UIView>& item1, NSLayoutAttribute attribute1, NSLayoutRelation relation,
-      const std::shared_ptr<UIView>& item2, NSLayoutAttribute attribute2, CGFloat multiplier,
-      CGFloat constant);
+      const std::shared_ptr<UIView>& item1, NSLayoutAttribute attribute1,
+      NSLayoutRelation relation, const std::shared_ptr<UIView>& item2,
+      NSLayoutAttribute attribute2, CGFloat multiplier, CGFloat constant);
 
   std::shared_ptr<UIView> firstItem() const { return first_item_.lock(); }
   std::shared_ptr<UIView> secondItem() const { return second_item_.lock(); }

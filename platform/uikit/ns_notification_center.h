@@ -22,7 +22,8 @@ using NSNotificationName = std::string;
 class NSNotification : public NSObject {
  public:
   static std::shared_ptr<NSNotification> notificationWithName(
-      NSNotificationName name, id object, std::shared_ptr<NSDictionary> user_info);
+      NSNotificationName name, id object,
+      std::shared_ptr<NSDictionary> user_info);
 
   const NSNotificationName& name() const { return name_; }
   const id& object() const { return object_; }

@@ -42,11 +42,13 @@ class NSCopying {
 
 // Receives the report that `object` was sent `selector`, which it does not
 // answer. The platform ends the process with an uncaught exception; the
-// default handler writes the report to the system log and aborts. Tests install their own.
+// default handler writes the report to the system log and aborts. Tests install
+// their own.
 using UnrecognizedSelectorHandler =
     std::function<void(const NSObject& object, const std::string& selector)>;
 // Installs `handler` (null: the default) and returns the previous one.
-UnrecognizedSelectorHandler setUnrecognizedSelectorHandler(UnrecognizedSelectorHandler handler);
+UnrecognizedSelectorHandler setUnrecognizedSelectorHandler(
+    UnrecognizedSelectorHandler handler);
 
 enum objc_AssociationPolicy {
   OBJC_ASSOCIATION_RETAIN_NONATOMIC = 1,
@@ -92,8 +94,8 @@ class NSObject : public std::enable_shared_from_this<NSObject> {
   }
 
  private:
-  friend void objc_setAssociatedObject(NSObject* object, const void* key, id value,
-                                       objc_AssociationPolicy policy);
+  friend void objc_setAssociatedObject(NSObject* object, const void* key,
+                                       id value, objc_AssociationPolicy policy);
   friend id objc_getAssociatedObject(const NSObject* object, const void* key);
 
   // Owned (strong) associations, released when the object goes away.

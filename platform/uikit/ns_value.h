@@ -45,13 +45,15 @@ class NSNumber : public NSObject {
 
 class NSValue : public NSObject {
  public:
-  using Storage = std::variant<CGPoint, CGSize, CGRect, UIEdgeInsets, CGAffineTransform>;
+  using Storage =
+      std::variant<CGPoint, CGSize, CGRect, UIEdgeInsets, CGAffineTransform>;
 
   static std::shared_ptr<NSValue> valueWithCGPoint(CGPoint point);
   static std::shared_ptr<NSValue> valueWithCGSize(CGSize size);
   static std::shared_ptr<NSValue> valueWithCGRect(CGRect rect);
   static std::shared_ptr<NSValue> valueWithUIEdgeInsets(UIEdgeInsets insets);
-  static std::shared_ptr<NSValue> valueWithCGAffineTransform(CGAffineTransform transform);
+  static std::shared_ptr<NSValue> valueWithCGAffineTransform(
+      CGAffineTransform transform);
 
   // Each getter returns the zero value when the value holds another type.
   CGPoint CGPointValue() const;
@@ -84,7 +86,8 @@ class NSDictionary : public NSObject {
  public:
   using Map = std::map<std::string, id>;
 
-  static std::shared_ptr<NSDictionary> dictionaryWithDictionary(const Map& entries);
+  static std::shared_ptr<NSDictionary> dictionaryWithDictionary(
+      const Map& entries);
   // Returns the value under `key`, or null.
   id objectForKey(const std::string& key) const;
   // Returns the value under `key` as a T, or null when absent or of another

@@ -73,7 +73,8 @@ class MainRunLoop {
   // Runs due tasks, waiting in real time for tasks posted from other
   // threads, until `done` returns true or `timeout` of real time has gone.
   // Returns `done()`.
-  bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+  bool RunUntil(const std::function<bool()>& done,
+                std::chrono::milliseconds timeout);
   // Returns the number of queued tasks, due or not.
   size_t pending_count() const;
 
@@ -130,7 +131,8 @@ void dispatch_async(const dispatch_queue_t& queue, dispatch_block_t block);
 // Returns the main run loop's time `delta` nanoseconds after `when`.
 dispatch_time_t dispatch_time(dispatch_time_t when, int64_t delta);
 // Runs `block` on `queue` once the main run loop's clock reaches `when`.
-void dispatch_after(dispatch_time_t when, const dispatch_queue_t& queue, dispatch_block_t block);
+void dispatch_after(dispatch_time_t when, const dispatch_queue_t& queue,
+                    dispatch_block_t block);
 
 using dispatch_once_t = std::once_flag;
 // Runs `block` once per `predicate`, even under concurrent callers.

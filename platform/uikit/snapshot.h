@@ -21,14 +21,16 @@
 // Renders `layer` and its sublayers over its bounds at `scale` pixels per
 // point (0: the main screen's scale) on a transparent background. The root
 // is drawn even when it is hidden.
-std::shared_ptr<UIImage> SnapshotLayer(const std::shared_ptr<CALayer>& layer, CGFloat scale);
+std::shared_ptr<UIImage> SnapshotLayer(const std::shared_ptr<CALayer>& layer,
+                                       CGFloat scale);
 // Lays `view` out where needed, then renders its layer.
-std::shared_ptr<UIImage> SnapshotView(const std::shared_ptr<UIView>& view, CGFloat scale);
+std::shared_ptr<UIImage> SnapshotView(const std::shared_ptr<UIView>& view,
+                                      CGFloat scale);
 // Writes `image` as a PNG file; returns false iff that failed.
 bool WritePNG(const std::shared_ptr<UIImage>& image, const std::string& path);
 
 struct ImageTolerance {
-  int channel = 8;                 // Largest difference that still counts as equal.
+  int channel = 8;  // Largest difference that still counts as equal.
   double differing_share = 0.002;  // Share of pixels allowed to differ more.
 };
 
@@ -36,7 +38,8 @@ struct ImageTolerance {
 // within `tolerance`, else what differs (size, or how many pixels by how
 // much). A failed match also writes the image beside the golden file with
 // the suffix ".actual.png", for a look.
-std::string MatchGoldenImage(const std::shared_ptr<UIImage>& image, const std::string& golden_path,
+std::string MatchGoldenImage(const std::shared_ptr<UIImage>& image,
+                             const std::string& golden_path,
                              ImageTolerance tolerance = {});
 
 #endif  // PLATFORM_UIKIT_SNAPSHOT_H_

@@ -62,8 +62,10 @@ constexpr UIWindowLevel UIWindowLevelNormal = 0;
 constexpr UIWindowLevel UIWindowLevelStatusBar = 1000;
 constexpr UIWindowLevel UIWindowLevelAlert = 2000;
 
-extern const NSNotificationName UIApplicationWillChangeStatusBarOrientationNotification;
-extern const NSNotificationName UIApplicationDidChangeStatusBarOrientationNotification;
+extern const NSNotificationName
+    UIApplicationWillChangeStatusBarOrientationNotification;
+extern const NSNotificationName
+    UIApplicationDidChangeStatusBarOrientationNotification;
 // User-info key of the two notifications above: the new orientation (will)
 // or the old one (did), an integer number.
 extern const std::string UIApplicationStatusBarOrientationUserInfoKey;
@@ -115,8 +117,10 @@ class UIWindow : public UIView {
   std::shared_ptr<UIScreen> screen() const { return UIScreen::mainScreen(); }
 
   // A null window means screen coordinates.
-  CGRect convertRectToWindow(CGRect rect, const std::shared_ptr<UIWindow>& window) const;
-  CGRect convertRectFromWindow(CGRect rect, const std::shared_ptr<UIWindow>& window) const;
+  CGRect convertRectToWindow(CGRect rect,
+                             const std::shared_ptr<UIWindow>& window) const;
+  CGRect convertRectFromWindow(CGRect rect,
+                               const std::shared_ptr<UIWindow>& window) const;
 
  private:
   UIWindowLevel window_level_ = UIWindowLevelNormal;
@@ -145,7 +149,9 @@ class UIApplication : public NSObject {
   // The live windows, by level, equal levels in creation order.
   std::vector<std::shared_ptr<UIWindow>> windows() const;
   std::shared_ptr<UIWindow> keyWindow() const { return key_window_.lock(); }
-  const std::shared_ptr<UIApplicationDelegate>& delegate() const { return delegate_; }
+  const std::shared_ptr<UIApplicationDelegate>& delegate() const {
+    return delegate_;
+  }
   void setDelegate(std::shared_ptr<UIApplicationDelegate> delegate) {
     delegate_ = std::move(delegate);
   }
@@ -153,7 +159,8 @@ class UIApplication : public NSObject {
   UIInterfaceOrientation statusBarOrientation() const { return orientation_; }
   // Changes the interface orientation, posting the will-change and
   // did-change notifications around the change.
-  void setStatusBarOrientation(UIInterfaceOrientation orientation, bool animated);
+  void setStatusBarOrientation(UIInterfaceOrientation orientation,
+                               bool animated);
   NSTimeInterval statusBarOrientationAnimationDuration() const;
 
   // Records the request and returns true; nothing is opened here.
@@ -186,7 +193,9 @@ class UIDevice : public NSObject {
   static std::shared_ptr<UIDevice> currentDevice();
   UIDeviceOrientation orientation() const { return orientation_; }
   // Sets what the accelerometer would report; for tests and hosts.
-  void setOrientation(UIDeviceOrientation orientation) { orientation_ = orientation; }
+  void setOrientation(UIDeviceOrientation orientation) {
+    orientation_ = orientation;
+  }
   std::string systemVersion() const;
   UIUserInterfaceIdiom userInterfaceIdiom() const;
 
@@ -202,7 +211,8 @@ enum NSComparisonResult : NSInteger {
   NSOrderedDescending = 1,
 };
 // Compares version-like strings by their numbers ("7.1" < "8.0" < "10").
-NSComparisonResult NSStringCompareNumeric(const std::string& a, const std::string& b);
+NSComparisonResult NSStringCompareNumeric(const std::string& a,
+                                          const std::string& b);
 // Returns the leading number of `text` as a float (0 when there is none).
 float NSStringFloatValue(const std::string& text);
 

@@ -16,8 +16,8 @@ using CGColorRef = std::shared_ptr<UIColor>;
 
 class UIColor : public NSObject {
  public:
-  static std::shared_ptr<UIColor> colorWithRed(CGFloat red, CGFloat green, CGFloat blue,
-                                               CGFloat alpha);
+  static std::shared_ptr<UIColor> colorWithRed(CGFloat red, CGFloat green,
+                                               CGFloat blue, CGFloat alpha);
   static std::shared_ptr<UIColor> colorWithWhite(CGFloat white, CGFloat alpha);
   static std::shared_ptr<UIColor> blackColor();
   static std::shared_ptr<UIColor> whiteColor();
@@ -29,7 +29,8 @@ class UIColor : public NSObject {
   // Returns this colour as a drawing-layer colour (the same object).
   CGColorRef CGColor() const;
   // Writes the components; returns true.
-  bool getRed(CGFloat* red, CGFloat* green, CGFloat* blue, CGFloat* alpha) const;
+  bool getRed(CGFloat* red, CGFloat* green, CGFloat* blue,
+              CGFloat* alpha) const;
   // Makes this colour the fill colour of the current drawing context.
   void setFill() const;
 

@@ -27,7 +27,9 @@ class UILabel : public UIView {
   std::string text() const;
   void setText(const std::string& text);
   // Null until text is set.
-  const std::shared_ptr<NSAttributedString>& attributedText() const { return attributed_text_; }
+  const std::shared_ptr<NSAttributedString>& attributedText() const {
+    return attributed_text_;
+  }
   void setAttributedText(std::shared_ptr<NSAttributedString> text);
   const std::shared_ptr<UIFont>& font() const { return font_; }
   void setFont(std::shared_ptr<UIFont> font);
@@ -96,13 +98,17 @@ class UIControl : public UIView {
   using Action = std::function<void(NSObject* target, const id& sender)>;
 
   template <typename T>
-  void addTarget(const std::shared_ptr<T>& target, void (T::*action)(const id& sender),
-                 UIControlEvents events) {
+  void addTarget(const std::shared_ptr<T>& target,
+                 void (T::*action)(const id& sender), UIControlEvents events) {
     AddAction(
-        target, [action](NSObject* t, const id& sender) { (static_cast<T*>(t)->*action)(sender); },
+        target,
+        [action](NSObject* t, const id& sender) {
+          (static_cast<T*>(t)->*action)(sender);
+        },
         events);
   }
-  void AddAction(const std::shared_ptr<NSObject>& target, Action action, UIControlEvents events);
+  void AddAction(const std::shared_ptr<NSObject>& target, Action action,
+                 UIControlEvents events);
   void removeTarget(const NSObject* target);
   // Sends the actions registered for any of `events`, in the order added.
   void sendActionsForControlEvents(UIControlEvents events);
@@ -163,7 +169,8 @@ class UIButton : public UIControl {
 
  private:
   template <typename T>
-  static T ForState(const std::map<UIControlState, T>& values, UIControlState state);
+  static T ForState(const std::map<UIControlState, T>& values,
+                    UIControlState state);
 
   UIButtonType type_ = UIButtonTypeCustom;
   std::map<UIControlState, std::string> titles_;
@@ -186,7 +193,9 @@ class UIScrollView : public UIView {
   UIEdgeInsets contentInset() const { return content_inset_; }
   void setContentInset(UIEdgeInsets inset) { content_inset_ = inset; }
   UIEdgeInsets scrollIndicatorInsets() const { return indicator_insets_; }
-  void setScrollIndicatorInsets(UIEdgeInsets insets) { indicator_insets_ = insets; }
+  void setScrollIndicatorInsets(UIEdgeInsets insets) {
+    indicator_insets_ = insets;
+  }
 
  private:
   CGSize content_size_ = CGSizeZero;

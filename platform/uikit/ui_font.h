@@ -23,7 +23,8 @@
 class UIFont : public NSObject {
  public:
   // Pango's weights: 300 light, 400 regular, 500 medium, 700 bold.
-  static std::shared_ptr<UIFont> fontWithName(const std::string& name, CGFloat size);
+  static std::shared_ptr<UIFont> fontWithName(const std::string& name,
+                                              CGFloat size);
   static std::shared_ptr<UIFont> systemFontOfSize(CGFloat size);
   static std::shared_ptr<UIFont> boldSystemFontOfSize(CGFloat size);
 
@@ -59,7 +60,8 @@ struct TextStyle {
 // Returns the size `text` takes when wrapped to `width` (0 or less, or
 // huge: no wrapping), rounded up to whole points. Runs carry
 // NSFontAttributeName (UIFont) and NSForegroundColorAttributeName (UIColor).
-CGSize MeasureText(const NSAttributedString& text, const TextStyle& style, CGFloat width);
+CGSize MeasureText(const NSAttributedString& text, const TextStyle& style,
+                   CGFloat width);
 // Draws `text` into `rect` of `context`, wrapped to the rectangle's width
 // and aligned by the style; lines past number_of_lines end in an ellipsis.
 void DrawText(CGContextRef context, CGRect rect, const NSAttributedString& text,

@@ -63,16 +63,18 @@ class UIImage : public NSObject {
   static std::shared_ptr<UIImage> imageNamed(const std::string& name);
   // Returns the image `name` from `bundle` (null: the resources root), or
   // null.
-  static std::shared_ptr<UIImage> imageNamed(const std::string& name,
-                                             const std::shared_ptr<NSBundle>& bundle,
-                                             const std::shared_ptr<NSObject>& trait_collection);
+  static std::shared_ptr<UIImage> imageNamed(
+      const std::string& name, const std::shared_ptr<NSBundle>& bundle,
+      const std::shared_ptr<NSObject>& trait_collection);
   // Returns the PNG file at `path` at scale 1 (2 for "@2x" names), or null.
-  static std::shared_ptr<UIImage> imageWithContentsOfFile(const std::string& path);
+  static std::shared_ptr<UIImage> imageWithContentsOfFile(
+      const std::string& path);
   // Returns an image that shows `images` in turn over `duration` seconds; its
   // size is the first frame's. Null for no images.
   static std::shared_ptr<UIImage> animatedImageWithImages(
       std::vector<std::shared_ptr<UIImage>> images, NSTimeInterval duration);
-  static std::shared_ptr<UIImage> imageWithCGImage(CGImageRef image, CGFloat scale);
+  static std::shared_ptr<UIImage> imageWithCGImage(CGImageRef image,
+                                                   CGFloat scale);
 
   // The size in points: pixels divided by the scale.
   CGSize size() const;
@@ -82,14 +84,18 @@ class UIImage : public NSObject {
   UIEdgeInsets capInsets() const { return cap_insets_; }
   UIImageResizingMode resizingMode() const { return resizing_mode_; }
   // Frames of an animated image (empty otherwise) and their duration.
-  const std::vector<std::shared_ptr<UIImage>>& images() const { return images_; }
+  const std::vector<std::shared_ptr<UIImage>>& images() const {
+    return images_;
+  }
   NSTimeInterval duration() const { return duration_; }
 
   // Each returns a new image sharing the bitmap.
-  std::shared_ptr<UIImage> imageWithRenderingMode(UIImageRenderingMode mode) const;
-  std::shared_ptr<UIImage> resizableImageWithCapInsets(UIEdgeInsets insets,
-                                                       UIImageResizingMode mode) const;
-  std::shared_ptr<UIImage> stretchableImageWithLeftCapWidth(NSInteger left, NSInteger top) const;
+  std::shared_ptr<UIImage> imageWithRenderingMode(
+      UIImageRenderingMode mode) const;
+  std::shared_ptr<UIImage> resizableImageWithCapInsets(
+      UIEdgeInsets insets, UIImageResizingMode mode) const;
+  std::shared_ptr<UIImage> stretchableImageWithLeftCapWidth(
+      NSInteger left, NSInteger top) const;
 
   bool respondsToSelector(const std::string& selector) const override;
 
@@ -114,6 +120,7 @@ class UIImage : public NSObject {
 };
 
 // Returns the PNG encoding of `image`, empty for a null image.
-std::vector<uint8_t> UIImagePNGRepresentation(const std::shared_ptr<UIImage>& image);
+std::vector<uint8_t> UIImagePNGRepresentation(
+    const std::shared_ptr<UIImage>& image);
 
 #endif  // PLATFORM_UIKIT_UI_IMAGE_H_

@@ -187,12 +187,35 @@ void UIView::insertSubview(const std::shared_ptr<UIView>& subview,
   if (!moving) didAddSubview(view);
 }
 
+bool UIView::NamesViewOrDescendant(const NSLayoutConstraint& c) const {
+  for (const std::shared_ptr<UIView>& item : {c.firstItem(), c.secondItem()}) {
+    for (const UIView* v = item.get(); v; v = v->superview_.lock().get()) {
+      if (v == this) return true;
+    }
+  }
+  return false;
+}
+
 void UIView::removeFromSuperview() {
   std::shared_ptr<UIView> parent = superview();
   if (!parent) return;
   std::shared_ptr<UIView> self =
       std::static_pointer_cast<UIView>(shared_from_this());
   parent->willRemoveSubview(self);
+  // Constraints of the ancestors that tie this view or one of its
+  // descendants to the tree go with it.
+  for (std::shared_ptr<UIView> ancestor = parent; ancestor;
+       ancestor = ancestor->superview()) {
+    auto& constraints = ancestor->constraints_;
+    const size_t before = constraints.size();
+    constraints.erase(
+        std::remove_if(constraints.begin(), constraints.end(),
+                       [this](const std::shared_ptr<NSLayoutConstraint>& c) {
+                         return NamesViewOrDescendant(*c);
+                       }),
+        constraints.end());
+    if (constraints.size() != before) ancestor->setNeedsLayout();
+  }
   auto& siblings = parent->subviews_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), self),
                  siblings.end());

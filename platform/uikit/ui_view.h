@@ -72,7 +72,8 @@ enum UIViewAnimationCurve : NSInteger {
 
 // Option bits; the curve sits in bits 16 and up (curve << 16).
 using UIViewAnimationOptions = NSUInteger;
-constexpr UIViewAnimationOptions UIViewAnimationOptionBeginFromCurrentState = 1 << 2;
+constexpr UIViewAnimationOptions UIViewAnimationOptionBeginFromCurrentState =
+    1 << 2;
 constexpr UIViewAnimationOptions UIViewAnimationOptionCurveEaseInOut = 0 << 16;
 constexpr UIViewAnimationOptions UIViewAnimationOptionCurveEaseIn = 1 << 16;
 constexpr UIViewAnimationOptions UIViewAnimationOptionCurveEaseOut = 2 << 16;
@@ -93,7 +94,8 @@ class UIView : public UIResponder, public CALayerDelegate {
   virtual void initWithFrame(CGRect frame);
   // Initialises the view from an archive; returns the view, or null from a
   // class that cannot be made from one.
-  virtual std::shared_ptr<UIView> initWithCoder(const std::shared_ptr<NSCoder>& coder);
+  virtual std::shared_ptr<UIView> initWithCoder(
+      const std::shared_ptr<NSCoder>& coder);
 
   const std::shared_ptr<CALayer>& layer() const { return layer_; }
 
@@ -109,7 +111,9 @@ class UIView : public UIResponder, public CALayerDelegate {
 
   // Tree.
   std::shared_ptr<UIView> superview() const { return superview_.lock(); }
-  const std::vector<std::shared_ptr<UIView>>& subviews() const { return subviews_; }
+  const std::vector<std::shared_ptr<UIView>>& subviews() const {
+    return subviews_;
+  }
   // Returns the window this view is in, or null.
   std::shared_ptr<UIWindow> window() const;
   void addSubview(const std::shared_ptr<UIView>& view);
@@ -131,7 +135,9 @@ class UIView : public UIResponder, public CALayerDelegate {
   virtual void setAlpha(CGFloat alpha);
   bool isOpaque() const { return opaque_; }
   void setOpaque(bool opaque) { opaque_ = opaque; }
-  std::shared_ptr<UIColor> backgroundColor() const { return layer_->backgroundColor(); }
+  std::shared_ptr<UIColor> backgroundColor() const {
+    return layer_->backgroundColor();
+  }
   virtual void setBackgroundColor(std::shared_ptr<UIColor> color);
   bool clipsToBounds() const { return layer_->masksToBounds(); }
   void setClipsToBounds(bool clips) { layer_->setMasksToBounds(clips); }
@@ -146,7 +152,9 @@ class UIView : public UIResponder, public CALayerDelegate {
   void setAutoresizingMask(NSUInteger mask) {
     autoresizing_ = static_cast<UIViewAutoresizing>(mask);
   }
-  bool translatesAutoresizingMaskIntoConstraints() const { return translates_autoresizing_; }
+  bool translatesAutoresizingMaskIntoConstraints() const {
+    return translates_autoresizing_;
+  }
   void setTranslatesAutoresizingMaskIntoConstraints(bool translates);
   void setNeedsLayout();
   // Lays out this view and its subtree where needed.
@@ -158,7 +166,8 @@ class UIView : public UIResponder, public CALayerDelegate {
   void sizeToFit();
   virtual CGSize intrinsicContentSize() const;
   void addConstraint(const std::shared_ptr<NSLayoutConstraint>& constraint);
-  void addConstraints(const std::vector<std::shared_ptr<NSLayoutConstraint>>& constraints);
+  void addConstraints(
+      const std::vector<std::shared_ptr<NSLayoutConstraint>>& constraints);
   void removeConstraint(const std::shared_ptr<NSLayoutConstraint>& constraint);
   const std::vector<std::shared_ptr<NSLayoutConstraint>>& constraints() const {
     return constraints_;
@@ -178,12 +187,16 @@ class UIView : public UIResponder, public CALayerDelegate {
 
   // Coordinates. A null view means the window (the root of the tree when the
   // view is in no window).
-  CGPoint convertPointToView(CGPoint point, const std::shared_ptr<UIView>& view) const;
-  CGPoint convertPointFromView(CGPoint point, const std::shared_ptr<UIView>& view) const;
-  CGRect convertRectToView(CGRect rect, const std::shared_ptr<UIView>& view) const;
-  CGRect convertRectFromView(CGRect rect, const std::shared_ptr<UIView>& view) const;
-  CGRect convertRectToCoordinateSpace(CGRect rect,
-                                      const std::shared_ptr<UICoordinateSpace>& space) const;
+  CGPoint convertPointToView(CGPoint point,
+                             const std::shared_ptr<UIView>& view) const;
+  CGPoint convertPointFromView(CGPoint point,
+                               const std::shared_ptr<UIView>& view) const;
+  CGRect convertRectToView(CGRect rect,
+                           const std::shared_ptr<UIView>& view) const;
+  CGRect convertRectFromView(CGRect rect,
+                             const std::shared_ptr<UIView>& view) const;
+  CGRect convertRectToCoordinateSpace(
+      CGRect rect, const std::shared_ptr<UICoordinateSpace>& space) const;
   // Converts between this view's coordinates and the screen's (the space
   // that windows' frames are given in).
   CGPoint ConvertPointToScreen(CGPoint point) const;
@@ -195,10 +208,16 @@ class UIView : public UIResponder, public CALayerDelegate {
   bool accessibilityViewIsModal() const { return accessibility_modal_; }
   void setAccessibilityViewIsModal(bool modal) { accessibility_modal_ = modal; }
   bool accessibilityElementsHidden() const { return accessibility_hidden_; }
-  void setAccessibilityElementsHidden(bool hidden) { accessibility_hidden_ = hidden; }
+  void setAccessibilityElementsHidden(bool hidden) {
+    accessibility_hidden_ = hidden;
+  }
   const std::string& accessibilityLabel() const { return accessibility_label_; }
-  void setAccessibilityLabel(std::string label) { accessibility_label_ = std::move(label); }
-  const std::string& accessibilityIdentifier() const { return accessibility_identifier_; }
+  void setAccessibilityLabel(std::string label) {
+    accessibility_label_ = std::move(label);
+  }
+  const std::string& accessibilityIdentifier() const {
+    return accessibility_identifier_;
+  }
   void setAccessibilityIdentifier(std::string identifier) {
     accessibility_identifier_ = std::move(identifier);
   }
@@ -206,8 +225,10 @@ class UIView : public UIResponder, public CALayerDelegate {
   virtual bool accessibilityPerformEscape() { return false; }
 
   // View animations.
-  static void animateWithDuration(NSTimeInterval duration, const std::function<void()>& animations);
-  static void animateWithDuration(NSTimeInterval duration, const std::function<void()>& animations,
+  static void animateWithDuration(NSTimeInterval duration,
+                                  const std::function<void()>& animations);
+  static void animateWithDuration(NSTimeInterval duration,
+                                  const std::function<void()>& animations,
                                   std::function<void(bool)> completion);
   static void animateWithDuration(NSTimeInterval duration, NSTimeInterval delay,
                                   UIViewAnimationOptions options,
@@ -220,7 +241,9 @@ class UIView : public UIResponder, public CALayerDelegate {
   bool AnimatesLayerChanges() const override { return true; }
 
   // The controller whose view this is, or null.
-  std::shared_ptr<UIViewController> viewController() const { return view_controller_.lock(); }
+  std::shared_ptr<UIViewController> viewController() const {
+    return view_controller_.lock();
+  }
 
  protected:
   // Replaces the layer before initialisation (for views with their own layer
@@ -228,6 +251,8 @@ class UIView : public UIResponder, public CALayerDelegate {
   void ReplaceLayer(std::shared_ptr<CALayer> layer);
 
  private:
+  // True iff `c` names this view or one of its descendants.
+  bool NamesViewOrDescendant(const NSLayoutConstraint& c) const;
   friend class UIViewController;
   void ResizeSubviews(CGSize old_size);
   void MoveSubviewLayer(const std::shared_ptr<UIView>& view, size_t index);

@@ -39,23 +39,32 @@ class UIViewController : public UIResponder {
   virtual void viewWillLayoutSubviews() {}
   virtual void viewDidLayoutSubviews() {}
   virtual void viewWillTransitionToSize(
-      CGSize size, const std::shared_ptr<UIViewControllerTransitionCoordinator>& coordinator) {
+      CGSize size, const std::shared_ptr<UIViewControllerTransitionCoordinator>&
+                       coordinator) {
     (void)size;
     (void)coordinator;
   }
-  virtual UIStatusBarStyle preferredStatusBarStyle() const { return UIStatusBarStyleDefault; }
+  virtual UIStatusBarStyle preferredStatusBarStyle() const {
+    return UIStatusBarStyleDefault;
+  }
   virtual UIInterfaceOrientationMask supportedInterfaceOrientations() const;
 
   std::shared_ptr<UINavigationController> navigationController() const;
-  const std::shared_ptr<UIViewController>& presentedViewController() const { return presented_; }
-  std::shared_ptr<UIViewController> presentingViewController() const { return presenting_.lock(); }
+  const std::shared_ptr<UIViewController>& presentedViewController() const {
+    return presented_;
+  }
+  std::shared_ptr<UIViewController> presentingViewController() const {
+    return presenting_.lock();
+  }
   // Shows `controller`'s view over this one's window, filling it; the
   // completion runs on the next turn of the main run loop.
-  void presentViewController(const std::shared_ptr<UIViewController>& controller, bool animated,
-                             std::function<void()> completion);
+  void presentViewController(
+      const std::shared_ptr<UIViewController>& controller, bool animated,
+      std::function<void()> completion);
   // Dismisses the controller this one presents (or this one, when it is
   // presented itself); the completion runs on the next turn.
-  void dismissViewControllerAnimated(bool animated, std::function<void()> completion);
+  void dismissViewControllerAnimated(bool animated,
+                                     std::function<void()> completion);
 
   // Runs the appear (or disappear) pair of callbacks.
   void NotifyAppearance(bool appearing, bool animated);
@@ -71,11 +80,17 @@ class UIViewController : public UIResponder {
 // A stack of controllers; the top one's view fills the navigation view.
 class UINavigationController : public UIViewController {
  public:
-  void initWithRootViewController(const std::shared_ptr<UIViewController>& root);
+  void initWithRootViewController(
+      const std::shared_ptr<UIViewController>& root);
 
-  const std::vector<std::shared_ptr<UIViewController>>& viewControllers() const { return stack_; }
-  void setViewControllers(std::vector<std::shared_ptr<UIViewController>> stack, bool animated);
-  void pushViewController(const std::shared_ptr<UIViewController>& controller, bool animated);
+  const std::vector<std::shared_ptr<UIViewController>>& viewControllers()
+      const {
+    return stack_;
+  }
+  void setViewControllers(std::vector<std::shared_ptr<UIViewController>> stack,
+                          bool animated);
+  void pushViewController(const std::shared_ptr<UIViewController>& controller,
+                          bool animated);
   // Removes the top controller and returns it; null when only the root is
   // left.
   std::shared_ptr<UIViewController> popViewControllerAnimated(bool animated);
@@ -92,7 +107,8 @@ class UINavigationController : public UIViewController {
  private:
   // Shows `incoming` in place of `outgoing` (either may be null).
   void Transition(const std::shared_ptr<UIViewController>& outgoing,
-                  const std::shared_ptr<UIViewController>& incoming, bool animated);
+                  const std::shared_ptr<UIViewController>& incoming,
+                  bool animated);
   bool IsVisible();
 
   std::vector<std::shared_ptr<UIViewController>> stack_;

@@ -12,6 +12,7 @@ namespace uikit_testing {
 
 void ResetToolkit() {
   UIApplication::sharedApplication()->ResetForTesting();
+  UIDevice::currentDevice()->setOrientation(UIDeviceOrientationPortrait);
   NSNotificationCenter::defaultCenter()->removeAllObserversForTesting();
   MainRunLoop::Get().Reset();
   NSAssertionHandler::setCurrentHandler(nullptr);

@@ -294,6 +294,36 @@ TEST_F(ViewTest, ConstraintsPlaceAHudAtTheBottomOfItsContainer) {
   }
 }
 
+TEST_F(ViewTest, RemovedViewTakesTheAncestorsConstraintsOnItsSubtree) {
+  using C = NSLayoutConstraint;
+  auto window = MakeView(CGRectMake(0, 0, 100, 100));
+  auto container = MakeView(CGRectMake(0, 0, 100, 100));
+  auto hud = MakeView(CGRectMake(0, 0, 10, 10));
+  auto sibling = MakeView(CGRectMake(0, 0, 10, 10));
+  window->addSubview(container);
+  window->addSubview(sibling);
+  container->addSubview(hud);
+  auto on_container = C::constraintWithItem(container, NSLayoutAttributeTop,
+                                            NSLayoutRelationEqual, window,
+                                            NSLayoutAttributeTop, 1, 0);
+  auto on_hud =
+      C::constraintWithItem(hud, NSLayoutAttributeBottom, NSLayoutRelationEqual,
+                            window, NSLayoutAttributeBottom, 1, 0);
+  auto on_sibling = C::constraintWithItem(
+      sibling, NSLayoutAttributeWidth, NSLayoutRelationEqual, nullptr,
+      NSLayoutAttributeNotAnAttribute, 1, 5);
+  auto inside =
+      C::constraintWithItem(hud, NSLayoutAttributeWidth, NSLayoutRelationEqual,
+                            container, NSLayoutAttributeWidth, 1, 0);
+  window->addConstraints({on_container, on_hud, on_sibling});
+  container->addConstraint(inside);
+
+  container->removeFromSuperview();
+
+  EXPECT_EQ(window->constraints(), std::vector<std::shared_ptr<C>>{on_sibling});
+  EXPECT_EQ(container->constraints(), std::vector<std::shared_ptr<C>>{inside});
+}
+
 class Controller : public UIViewController {
  public:
   explicit Controller(std::vector<std::string>* log) : log_(log) {}

@@ -32,7 +32,8 @@ class TQVPanoramaView : public UIView {
 class QRScanViewController : public UIViewController {
  public:
   static void showQrCodeScannerOverViewController(
-      const std::shared_ptr<UIViewController>& controller, std::function<void()> completion);
+      const std::shared_ptr<UIViewController>& controller,
+      std::function<void()> completion);
   // The controllers the scanner was asked to show over, oldest first
   // (null entries for requests without one).
   static std::vector<std::shared_ptr<UIViewController>> RequestsForTesting();

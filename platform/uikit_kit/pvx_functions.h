@@ -20,6 +20,7 @@ bool PVXIsPad();
 UIViewAnimationOptions PVXAnimationOptionsFromAnimationCurve(NSUInteger curve);
 // Returns the first responder among `view` and its descendants (the view
 // first, then the subviews in order, depth first), or null.
-std::shared_ptr<UIView> pvx_findFirstResponder(const std::shared_ptr<UIView>& view);
+std::shared_ptr<UIView> pvx_findFirstResponder(
+    const std::shared_ptr<UIView>& view);
 
 #endif  // PLATFORM_UIKIT_KIT_PVX_FUNCTIONS_H_

@@ -19,7 +19,8 @@
 
 extern const NSNotificationName PVXKeyboardWatcherKeyboardWillShowNotification;
 extern const NSNotificationName PVXKeyboardWatcherKeyboardWillHideNotification;
-extern const NSNotificationName PVXKeyboardWatcherKeyboardWillChangeFrameNotification;
+extern const NSNotificationName
+    PVXKeyboardWatcherKeyboardWillChangeFrameNotification;
 
 class PVXKeyboardWatcher : public NSObject {
  public:
@@ -36,13 +37,14 @@ class PVXKeyboardWatcher : public NSObject {
   void SimulateKeyboardWillChangeFrame(CGFloat height, NSTimeInterval duration,
                                        UIViewAnimationCurve curve);
   // The keyboard starts to leave.
-  void SimulateKeyboardWillHide(NSTimeInterval duration, UIViewAnimationCurve curve);
+  void SimulateKeyboardWillHide(NSTimeInterval duration,
+                                UIViewAnimationCurve curve);
   // Forgets the keyboard without posting; for tests.
   void ResetForTesting() { keyboard_offset_ = 0; }
 
  private:
-  void Post(const NSNotificationName& name, CGFloat height, NSTimeInterval duration,
-            UIViewAnimationCurve curve);
+  void Post(const NSNotificationName& name, CGFloat height,
+            NSTimeInterval duration, UIViewAnimationCurve curve);
 
   CGFloat keyboard_offset_ = 0;
 };

@@ -44,24 +44,29 @@ class PVXHUDMessageDisplay {
   virtual std::shared_ptr<UIImage> image() const = 0;
   virtual NSInteger displayType() const = 0;
   // The message's actions in order, as buttons to show.
-  virtual std::vector<std::shared_ptr<PVXHUDMessageActionDisplay>> displayedActions() const = 0;
+  virtual std::vector<std::shared_ptr<PVXHUDMessageActionDisplay>>
+  displayedActions() const = 0;
 };
 
 // The base class of message views.
 class PVXHUDMessageView : public UIView {
  public:
   using DismissHandler = std::function<void(
-      bool user_initiated, const std::shared_ptr<PVXHUDMessageActionDisplay>& action)>;
+      bool user_initiated,
+      const std::shared_ptr<PVXHUDMessageActionDisplay>& action)>;
 
   // Keeps `message` and a copy of `dismiss_handler`, and builds the content.
   virtual void initWithMessage(std::shared_ptr<PVXHUDMessageDisplay> message,
                                DismissHandler dismiss_handler);
 
-  const std::shared_ptr<PVXHUDMessageDisplay>& message() const { return message_; }
+  const std::shared_ptr<PVXHUDMessageDisplay>& message() const {
+    return message_;
+  }
   // Fades the content briefly, then calls the dismiss handler with
   // (`user_initiated`, `action`). Each call calls the handler once.
-  virtual void dismissWithAction(const std::shared_ptr<PVXHUDMessageActionDisplay>& action,
-                                 bool user_initiated);
+  virtual void dismissWithAction(
+      const std::shared_ptr<PVXHUDMessageActionDisplay>& action,
+      bool user_initiated);
   bool isDismissing() const { return dismissing_; }
   void setDismissing(bool dismissing) { dismissing_ = dismissing; }
   // True iff the message has actions: under VoiceOver the user must be
@@ -86,7 +91,9 @@ class PVXHUDMessageViewDefault : public PVXHUDMessageView {
 
   const std::shared_ptr<UILabel>& textLabel() const { return label_; }
   const std::shared_ptr<UIImageView>& imageView() const { return image_view_; }
-  const std::vector<std::shared_ptr<UIButton>>& actionButtons() const { return buttons_; }
+  const std::vector<std::shared_ptr<UIButton>>& actionButtons() const {
+    return buttons_;
+  }
 
   // The width asked for (at most maximumWidth) and the height the content
   // needs at that width.

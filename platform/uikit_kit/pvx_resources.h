@@ -22,11 +22,12 @@ class PVXResources : public NSObject {
   std::shared_ptr<UIColor> colorForHighlightState() const;
   // Returns the image `name` of the bundle folder `bundle_name`, or null
   // when the bundle or the image is missing.
-  std::shared_ptr<UIImage> imageWithResourceName(const std::string& name,
-                                                 const std::string& bundle_name) const;
+  std::shared_ptr<UIImage> imageWithResourceName(
+      const std::string& name, const std::string& bundle_name) const;
   // Returns the text under `key` in the bundle's string table; the key
   // itself when the bundle or the key is missing.
-  std::string stringForKey(const std::string& key, const std::string& bundle_name) const;
+  std::string stringForKey(const std::string& key,
+                           const std::string& bundle_name) const;
 };
 
 #endif  // PLATFORM_UIKIT_KIT_PVX_RESOURCES_H_

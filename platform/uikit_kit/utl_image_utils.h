@@ -30,6 +30,7 @@ class UTLImageCache {
 bool UTLIsPad();
 // Returns `image` stretchable about its centre: the caps are everything but
 // the middle column and row. Null for a null image.
-std::shared_ptr<UIImage> UTLStretchableImage(const std::shared_ptr<UIImage>& image);
+std::shared_ptr<UIImage> UTLStretchableImage(
+    const std::shared_ptr<UIImage>& image);
 
 #endif  // PLATFORM_UIKIT_KIT_UTL_IMAGE_UTILS_H_

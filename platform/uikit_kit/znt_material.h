@@ -28,7 +28,8 @@ enum ZNTAnimationCurve : NSInteger {
 };
 
 // Returns the timing function of `curve` (linear for an unknown number).
-std::shared_ptr<CAMediaTimingFunction> ZNTTimingFunctionForAnimationCurve(ZNTAnimationCurve curve);
+std::shared_ptr<CAMediaTimingFunction> ZNTTimingFunctionForAnimationCurve(
+    ZNTAnimationCurve curve);
 
 // A view animation along `curve`: as UIView::animateWithDuration, with the
 // curve's timing function.
@@ -41,7 +42,8 @@ void znt_animateWithDuration(NSTimeInterval duration, ZNTAnimationCurve curve,
 class ZNTColorGroup : public NSObject {
  public:
   static std::shared_ptr<ZNTColorGroup> colorGroupWithTones(
-      std::array<std::shared_ptr<UIColor>, 10> tones, std::shared_ptr<UIColor> accent);
+      std::array<std::shared_ptr<UIColor>, 10> tones,
+      std::shared_ptr<UIColor> accent);
   // The named groups: one shared instance each.
   static std::shared_ptr<ZNTColorGroup> greyColors();
   static std::shared_ptr<ZNTColorGroup> blueColors();
@@ -70,10 +72,14 @@ class ZNTButton : public UIButton {
   bool isFloating() const { return floating_; }
   bool isMiniSize() const { return mini_size_; }
   // The background while enabled (a floating button's disc).
-  const std::shared_ptr<UIColor>& enabledBackgroundColor() const { return enabled_background_; }
+  const std::shared_ptr<UIColor>& enabledBackgroundColor() const {
+    return enabled_background_;
+  }
   void setEnabledBackgroundColor(std::shared_ptr<UIColor> color);
   // The title colour for every state, replacing the group's.
-  const std::shared_ptr<UIColor>& customTitleColor() const { return custom_title_color_; }
+  const std::shared_ptr<UIColor>& customTitleColor() const {
+    return custom_title_color_;
+  }
   void setCustomTitleColor(std::shared_ptr<UIColor> color);
 
   // A floating button is a fixed disc; a flat one its title plus padding.

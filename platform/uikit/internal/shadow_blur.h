@@ -10,7 +10,8 @@
 
 // Fills `shape` moved by `offset` with the colour, blurred by a Gaussian of
 // standard deviation radius / 2 (three box passes), onto `cairo`.
-void DrawBlurredShadow(cairo_t* cairo, const CGPath& shape, CGSize offset, CGFloat radius,
-                       double red, double green, double blue, double alpha);
+void DrawBlurredShadow(cairo_t* cairo, const CGPath& shape, CGSize offset,
+                       CGFloat radius, double red, double green, double blue,
+                       double alpha);
 
 #endif  // PLATFORM_UIKIT_INTERNAL_SHADOW_BLUR_H_

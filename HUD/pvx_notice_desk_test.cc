@@ -1,0 +1,385 @@
+#include "HUD/pvx_notice_desk.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "HUD/overlay_window.h"
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "platform/uikit/platform_settings.h"
+#include "platform/uikit/run_loop.h"
+#include "platform/uikit/snapshot.h"
+#include "platform/uikit/ui_accessibility.h"
+#include "platform/uikit/ui_application.h"
+#include "platform/uikit/ui_view_controller.h"
+#include "platform/uikit_kit/pvx_keyboard_watcher.h"
+#include "platform/uikit_kit/uikit_kit_testing.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// Timing of one message with the default view: the slide-in ends 0.15 s
+// after it is shown, the view fades its content for 0.1 s before it calls
+// its dismiss handler, and the fade-out takes 0.15 s more.
+constexpr double kSlide = 0.15;
+constexpr double kViewFade = 0.1;
+
+class NoticeDeskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PVXNoticeDeskInternal::ResetSharedInstanceForTesting();
+  }
+  void TearDown() override {
+    PVXNoticeDeskInternal::ResetSharedInstanceForTesting();
+  }
+
+  static std::shared_ptr<PVXNoticeDeskInternal> Desk() {
+    return PVXNoticeDeskInternal::sharedInstance();
+  }
+
+  // Returns a message whose completion handler logs "<text>:<flag>".
+  std::shared_ptr<PVXHUDMessage> Message(
+      const std::string& text, std::optional<std::string> category = {},
+      double duration = 1) {
+    auto message = PVXHUDMessage::messageWithText(text);
+    message->setCategory(std::move(category));
+    message->setDuration(duration);
+    message->setCompletionHandler([this, text](bool user_interaction) {
+      log_.push_back(text + (user_interaction ? ":true" : ":false"));
+    });
+    return message;
+  }
+
+  std::shared_ptr<PVXHUDMessageAction> Action(const std::string& title) {
+    auto action = New<PVXHUDMessageAction>();
+    action->setTitle(title);
+    action->setHandler([this, title] { log_.push_back(title); });
+    return action;
+  }
+
+  // The text of the message shown now, or "" when none is.
+  static std::string Shown() {
+    const auto& hud = Desk()->currentHUD();
+    if (!hud) return "";
+    return ObjectAs<PVXHUDMessage>(hud->message())->text();
+  }
+
+  // Runs the main queue up to `seconds` on its clock.
+  static void RunTo(double seconds) {
+    MainRunLoop::Get().RunUntilIdle();
+    const double now = MainRunLoop::Get().now_seconds();
+    if (seconds > now) MainRunLoop::Get().AdvanceBySeconds(seconds - now);
+  }
+
+  // A visible overlay window filling the screen, with a plain content view.
+  std::shared_ptr<PVXOverlayWindow> MakeOverlayWindow() {
+    auto window = Alloc<PVXOverlayWindow>();
+    window->initWithFrame(UIScreen::mainScreen()->bounds());
+    window->setRootViewController(New<UIViewController>());
+    window->makeKeyAndVisible();
+    return window;
+  }
+
+  uikit_kit_testing::ScopedKitReset reset_;
+  std::vector<std::string> log_;
+};
+
+TEST_F(NoticeDeskTest, ShowsMessagesOneAfterAnotherEachAfterTheLastFadedOut) {
+  auto window = MakeOverlayWindow();
+  PVXNoticeDesk::showMessage(Message("A"));
+  PVXNoticeDesk::showMessage(Message("B"));
+  PVXNoticeDesk::showMessage(Message("C"));
+  EXPECT_EQ(Shown(), "");  // Nothing happens during the calls.
+
+  // Each message: slide-in, 1 s on screen, the view's fade, the fade-out.
+  const double kCycle = kSlide + 1 + kViewFade + kSlide;
+  RunTo(0);
+  EXPECT_EQ(Shown(), "A");
+  EXPECT_TRUE(Desk()->showingMessage());
+  RunTo(kCycle - 0.01);
+  EXPECT_EQ(Shown(), "A");  // Fading out; B waits for the end.
+  EXPECT_EQ(Desk()->overlayView()->containingView()->subviews().size(), 1u);
+  EXPECT_THAT(log_, ElementsAre("A:false"));
+  RunTo(kCycle + 0.01);
+  EXPECT_EQ(Shown(), "B");
+  RunTo(2 * kCycle + 0.01);
+  EXPECT_EQ(Shown(), "C");
+  RunTo(3 * kCycle + 0.01);
+  EXPECT_EQ(Shown(), "");
+  EXPECT_FALSE(Desk()->showingMessage());
+  EXPECT_THAT(log_, ElementsAre("A:false", "B:false", "C:false"));
+  // Idle again: the overlay has left the window and the container hides.
+  EXPECT_THAT(window->overlays(), IsEmpty());
+  EXPECT_TRUE(window->overlayView()->isHidden());
+}
+
+TEST_F(NoticeDeskTest, AMessageReplacesTheShownAndQueuedOnesOfItsCategory) {
+  MakeOverlayWindow();
+  PVXNoticeDesk::showMessage(Message("A1", "a"));
+  RunTo(0.5);
+  ASSERT_EQ(Shown(), "A1");
+  PVXNoticeDesk::showMessage(Message("plain"));
+  PVXNoticeDesk::showMessage(Message("A2", "a"));  // Dismisses A1.
+  PVXNoticeDesk::showMessage(Message("A3", "a"));  // Drops the queued A2.
+  RunTo(0.5);
+  EXPECT_THAT(log_, ElementsAre("A2:false"));
+  RunTo(0.5 + kViewFade + 0.01);
+  EXPECT_THAT(log_, ElementsAre("A2:false", "A1:false"));
+
+  std::vector<std::string> shown;
+  for (int step = 0; step < 600; ++step) {
+    RunTo(0.6 + step * 0.01);
+    if (!Shown().empty() && (shown.empty() || shown.back() != Shown())) {
+      shown.push_back(Shown());
+    }
+  }
+  EXPECT_THAT(shown, ElementsAre("A1", "plain", "A3"));
+  EXPECT_THAT(log_,
+              ElementsAre("A2:false", "A1:false", "plain:false", "A3:false"));
+}
+
+TEST_F(NoticeDeskTest, DismissingACategoryDropsItsSuspendedMessagesToo) {
+  auto token = PVXNoticeDesk::suspendMessagesWithCategory("a");
+  PVXNoticeDesk::showMessage(Message("A1", "a"));
+  PVXNoticeDesk::showMessage(Message("B", "b", 5));
+  PVXNoticeDesk::showMessage(Message("A2", "a"));
+  RunTo(0);
+  EXPECT_EQ(Shown(), "B");
+  PVXNoticeDesk::dismissAndCallCompletionBlocksWithCategory("a");
+  RunTo(0.1);
+  EXPECT_THAT(log_, ElementsAre("A1:false", "A2:false"));
+  EXPECT_THAT(Desk()->pendingMessages(), IsEmpty());
+  EXPECT_EQ(Shown(), "B");  // Another category: untouched.
+  PVXNoticeDesk::resumeMessagesWithToken(token);
+}
+
+TEST_F(NoticeDeskTest, ASuspendedCategoryWaitsWhileOthersGoAhead) {
+  auto token = PVXNoticeDesk::suspendMessagesWithCategory("a");
+  PVXNoticeDesk::showMessage(Message("A", "a"));
+  PVXNoticeDesk::showMessage(Message("B", "b"));
+  RunTo(0);
+  EXPECT_EQ(Shown(), "B");
+  PVXNoticeDesk::resumeMessagesWithToken(token);
+  RunTo(0.5);
+  EXPECT_EQ(Shown(), "B");  // Resuming does not cut B short.
+  RunTo(2);
+  EXPECT_EQ(Shown(), "A");
+}
+
+TEST_F(NoticeDeskTest, ACategoryStaysSuspendedUntilEveryTokenIsResumed) {
+  auto first = PVXNoticeDesk::suspendMessagesWithCategory("a");
+  auto second = PVXNoticeDesk::suspendMessagesWithCategory("a");
+  PVXNoticeDesk::showMessage(Message("A", "a"));
+  RunTo(0);
+  EXPECT_EQ(Desk()->suspensionTokens().at("a").size(), 2u);
+
+  PVXNoticeDesk::resumeMessagesWithToken(first);
+  RunTo(0.1);
+  EXPECT_EQ(Shown(), "");
+  PVXNoticeDesk::resumeMessagesWithToken(first);  // Again: changes nothing.
+  RunTo(0.2);
+  EXPECT_EQ(Shown(), "");
+  EXPECT_EQ(Desk()->suspensionTokens().at("a").size(), 1u);
+
+  class ForeignToken : public PVXHUDSuspensionToken {};
+  PVXNoticeDesk::resumeMessagesWithToken(std::make_shared<ForeignToken>());
+  PVXNoticeDesk::resumeMessagesWithToken(nullptr);
+  RunTo(0.3);
+  EXPECT_EQ(Shown(), "");
+
+  PVXNoticeDesk::resumeMessagesWithToken(second);
+  RunTo(0.4);
+  EXPECT_EQ(Shown(), "A");
+  EXPECT_EQ(Desk()->suspensionTokens().count("a"), 0u);
+}
+
+TEST_F(NoticeDeskTest, SuspendingAllHoldsEveryMessageButTheShownOne) {
+  PVXNoticeDesk::showMessage(Message("shown"));
+  RunTo(0.5);
+  auto token = PVXNoticeDesk::suspendAllMessages();
+  PVXNoticeDesk::showMessage(Message("plain"));
+  PVXNoticeDesk::showMessage(Message("A", "a"));
+  RunTo(0.6);
+  EXPECT_EQ(Shown(), "shown");
+  EXPECT_EQ(Desk()->suspensionTokens().count("$$___ALL_MESSAGES___$$"), 1u);
+  RunTo(5);
+  EXPECT_EQ(Shown(), "");
+  EXPECT_THAT(log_, ElementsAre("shown:false"));
+  EXPECT_EQ(Desk()->pendingMessages().size(), 2u);
+
+  PVXNoticeDesk::resumeMessagesWithToken(token);
+  RunTo(5);
+  EXPECT_EQ(Shown(), "plain");
+}
+
+TEST_F(NoticeDeskTest, TheShownMessageIsTheCopyTakenAtSubmission) {
+  auto message = Message("before");
+  PVXNoticeDesk::showMessage(message);
+  message->setText("after");
+  message->setCategory("late");
+  RunTo(0);
+  EXPECT_EQ(Shown(), "before");
+  PVXNoticeDesk::showMessage(nullptr);  // Ignored.
+  RunTo(0.01);
+  EXPECT_THAT(Desk()->pendingMessages(), IsEmpty());
+}
+
+TEST_F(NoticeDeskTest, ATransientHUDIsAnnouncedAndTimed) {
+  PlatformSettings::Current().voice_over_running = true;
+  auto message = Message("Saved");
+  message->setAccessibilityLabel("Your file is saved");
+  PVXNoticeDesk::showMessage(message);
+  RunTo(kSlide + 0.01);
+  auto posted = TakePostedAccessibilityNotifications();
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].notification, UIAccessibilityAnnouncementNotification);
+  EXPECT_EQ(ObjectAs<NSString>(posted[0].argument)->string(),
+            "Your file is saved");
+  EXPECT_TRUE(Desk()->currentHUD()->accessibilityElementsHidden());
+
+  RunTo(3);
+  EXPECT_EQ(Shown(), "");
+  posted = TakePostedAccessibilityNotifications();
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].notification, UIAccessibilityLayoutChangedNotification);
+  EXPECT_EQ(posted[0].argument, nullptr);
+}
+
+TEST_F(NoticeDeskTest, UnderVoiceOverAWaitingHUDStaysUntilTheEscapeGesture) {
+  PlatformSettings::Current().voice_over_running = true;
+  auto message = Message("Deleted");
+  message->setActions({Action("Undo")});
+  PVXNoticeDesk::showMessage(message);
+  RunTo(kSlide + 0.01);
+  auto posted = TakePostedAccessibilityNotifications();
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].notification, UIAccessibilityLayoutChangedNotification);
+  EXPECT_EQ(posted[0].argument, Desk()->currentHUD());
+
+  RunTo(60);  // No timer.
+  EXPECT_EQ(Shown(), "Deleted");
+  EXPECT_TRUE(Desk()->overlayView()->accessibilityPerformEscape());
+  RunTo(61);
+  EXPECT_EQ(Shown(), "");
+  EXPECT_THAT(log_, ElementsAre("Deleted:true"));
+  // A HUD that was not transient posts no layout change as it leaves.
+  EXPECT_THAT(TakePostedAccessibilityNotifications(), IsEmpty());
+}
+
+TEST_F(NoticeDeskTest, AZeroDurationEndsWithTheSlideIn) {
+  PVXNoticeDesk::showMessage(Message("Blink", std::nullopt, 0));
+  RunTo(kSlide + kViewFade - 0.01);
+  EXPECT_THAT(log_, IsEmpty());
+  RunTo(kSlide + kViewFade + 0.01);
+  EXPECT_THAT(log_, ElementsAre("Blink:false"));
+}
+
+TEST_F(NoticeDeskTest, AUserDismissalRacingTheTimerHidesOnce) {
+  auto message = Message("A");
+  message->setActions({Action("Undo")});
+  PVXNoticeDesk::showMessage(message);
+  PVXNoticeDesk::showMessage(Message("B"));
+  PVXNoticeDesk::showMessage(Message("C"));
+  // The user taps Undo just before the timer fires at kSlide + 1.
+  RunTo(kSlide + 0.95);
+  auto hud = ObjectAs<PVXHUDMessageViewDefault>(Desk()->currentHUD());
+  ASSERT_NE(hud, nullptr);
+  ASSERT_EQ(hud->actionButtons().size(), 1u);
+  hud->didTapActionButton(hud->actionButtons()[0]);
+  RunTo(kSlide + 0.95 + kViewFade + kSlide + 0.01);
+  EXPECT_EQ(Shown(), "B");
+  EXPECT_THAT(log_, ElementsAre("Undo", "A:true"));
+  RunTo(kSlide + 0.95 + kViewFade + kSlide + 0.5);
+  EXPECT_EQ(Shown(), "B");  // Shown once, not cut short by A's second hide.
+  EXPECT_EQ(Desk()->pendingMessages().size(), 1u);
+  EXPECT_THAT(log_, ElementsAre("Undo", "A:true"));
+}
+
+TEST_F(NoticeDeskTest, PlacesTheOverlayInTheFrontmostPresentedController) {
+  auto window = Alloc<UIWindow>();
+  window->initWithFrame(UIScreen::mainScreen()->bounds());
+  auto root = New<UIViewController>();
+  window->setRootViewController(root);
+  window->makeKeyAndVisible();
+  auto presented = New<UIViewController>();
+  root->presentViewController(presented, false, nullptr);
+
+  PVXNoticeDesk::showMessage(Message("A"));
+  RunTo(0);
+  const auto& overlay = Desk()->overlayView();
+  EXPECT_EQ(overlay->superview(), presented->view());
+  EXPECT_EQ(overlay->frame(), presented->view()->bounds());
+  EXPECT_EQ(overlay->autoresizingMask(), 18u);
+  EXPECT_FALSE(overlay->isHidden());
+  EXPECT_TRUE(overlay->accessibilityViewIsModal());
+  RunTo(3);
+  EXPECT_EQ(overlay->superview(), nullptr);
+  EXPECT_TRUE(overlay->isHidden());
+}
+
+TEST_F(NoticeDeskTest, PrefersAnOverlayWindowThenTheDelegatesWindow) {
+  class Delegate : public UIApplicationDelegate {
+   public:
+    std::shared_ptr<UIWindow> window() const override { return window_; }
+    std::shared_ptr<UIWindow> window_;
+  };
+  auto key = Alloc<UIWindow>();
+  key->initWithFrame(UIScreen::mainScreen()->bounds());
+  key->makeKeyAndVisible();
+  auto delegate = std::make_shared<Delegate>();
+  delegate->window_ = Alloc<UIWindow>();
+  delegate->window_->initWithFrame(UIScreen::mainScreen()->bounds());
+  auto application = UIApplication::sharedApplication();
+  EXPECT_EQ(Desk()->bestGuessWindow(), key);
+  application->setDelegate(delegate);
+  EXPECT_EQ(Desk()->bestGuessWindow(), delegate->window_);
+  auto overlay_window = Alloc<PVXOverlayWindow>();
+  overlay_window->initWithFrame(UIScreen::mainScreen()->bounds());
+  EXPECT_EQ(Desk()->bestGuessWindow(), overlay_window);
+}
+
+TEST_F(NoticeDeskTest, WithoutAWindowAMessageStillRunsItsCourse) {
+  PVXNoticeDesk::showMessage(Message("A"));
+  PVXNoticeDesk::showMessage(Message("B"));
+  RunTo(0);
+  EXPECT_EQ(Desk()->overlayView()->superview(), nullptr);
+  RunTo(5);
+  EXPECT_THAT(log_, ElementsAre("A:false", "B:false"));
+}
+
+TEST_F(NoticeDeskTest, BottomOffsetOnTheMainThreadAppliesAtOnce) {
+  PVXNoticeDesk::setBottomOffset(50);
+  EXPECT_EQ(Desk()->overlayView()->bottomOffset(), 50);
+}
+
+TEST_F(NoticeDeskTest, SnapshotOfAMessageAboveTheKeyboard) {
+  auto window = MakeOverlayWindow();
+  const auto& content = window->rootViewController()->view();
+  content->setBackgroundColor(UIColor::whiteColor());
+  auto keyboard = Alloc<UIView>();
+  keyboard->initWithFrame(CGRectMake(0, 667 - 216, 375, 216));
+  keyboard->setBackgroundColor(UIColor::colorWithRed(0.82, 0.84, 0.86, 1));
+  content->addSubview(keyboard);
+  PVXKeyboardWatcher::sharedKeyboardWatcher()->SimulateKeyboardWillShow(
+      216, 0.25, UIViewAnimationCurveEaseOut);
+
+  auto message = Message("Photo saved to your library", std::nullopt, 8);
+  message->setActions({Action("UNDO")});
+  message->setColorGroup(ZNTColorGroup::blueColors());
+  PVXNoticeDesk::showMessage(message);
+  RunTo(1);
+  ASSERT_EQ(Shown(), "Photo saved to your library");
+  const CGRect hud = Desk()->overlayView()->HUDRectInScreenCoordinates();
+  EXPECT_EQ(CGRectGetMaxY(hud), 667 - 216);
+  EXPECT_EQ(hud.size.width, 375);
+
+  EXPECT_EQ(MatchGoldenImage(SnapshotView(window, 1),
+                             "testdata/hud_above_keyboard.png"),
+            "");
+}
+
+}  // namespace

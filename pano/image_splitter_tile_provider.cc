@@ -1,0 +1,136 @@
+#include "pano/image_splitter_tile_provider.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "platform/nacre/base/data_container.h"
+#include "platform/nacre/base/logging.h"
+
+namespace vr {
+namespace {
+
+int ImageInputTypeToTileType(ImageInputType input_type) {
+  return input_type == ImageInputType::kMono ? kMono : kStereo;
+}
+
+// Copies the rectangle of `image` at (`x`, `y`) of `width` x `height` pixels,
+// clipped to the image, into `buffer`, whose rows are `width` pixels long.
+// The source rows are taken to be of equal length without gaps. Offsets are
+// 64-bit, so images of any size are safe; the part of `buffer` outside the
+// clipped rectangle is not written.
+void FillImageBuffer(const nacre::Image& image, int64_t x, int64_t y,
+                     int64_t width, int64_t height, uint8_t* buffer) {
+  const uint8_t* source = image.GetData()->GetData<uint8_t>();
+  const uint64_t image_width = image.GetWidth();
+  const uint64_t image_height = image.GetHeight();
+  if (!source || image_width == 0 || image_height == 0) return;
+  const uint64_t row_bytes = image.GetDataSize() / image_height;
+  const uint64_t bytes_per_pixel = row_bytes / image_width;
+  const uint64_t dst_stride = bytes_per_pixel * static_cast<uint64_t>(width);
+
+  const int64_t copy_width =
+      std::min(width, static_cast<int64_t>(image_width) - x);
+  const int64_t copy_height =
+      std::min(height, static_cast<int64_t>(image_height) - y);
+  if (x < 0 || y < 0 || copy_width <= 0 || copy_height <= 0) return;
+  const uint64_t copy_bytes =
+      static_cast<uint64_t>(copy_width) * bytes_per_pixel;
+
+  uint64_t source_offset = row_bytes * static_cast<uint64_t>(y) +
+                           bytes_per_pixel * static_cast<uint64_t>(x);
+  uint64_t destination_offset = 0;
+  for (int64_t row = 0; row < copy_height; ++row) {
+    std::memcpy(buffer + destination_offset, source + source_offset,
+                copy_bytes);
+    destination_offset += dst_stride;
+    source_offset += row_bytes;
+  }
+}
+
+}  // namespace
+
+ImageSplitterTileProvider::ImageSplitterTileProvider(
+    std::unique_ptr<ImageSource> image_source, int tile_size,
+    ImageInputType input_type)
+    : image_source_(std::move(image_source)), tile_size_(tile_size) {
+  tile_config_.tile_type = ImageInputTypeToTileType(input_type);
+}
+
+ImageSplitterTileProvider::~ImageSplitterTileProvider() {
+  image_.Reset();
+  image_source_.reset();
+}
+
+bool ImageSplitterTileProvider::Init() {
+  image_ = image_source_ ? image_source_->DecodeImage() : nacre::ImagePtr();
+  // An image without pixels cannot be cut; it counts as a failed decode.
+  if (image_ && (image_->GetWidth() == 0 || image_->GetHeight() == 0 ||
+                 !image_->GetData() || !image_->GetData()->GetData())) {
+    image_.Reset();
+  }
+  if (!image_) {
+    LOG(ERROR) << "Could not decode input image";
+    return false;
+  }
+  const uint32_t width = image_->GetWidth();
+  const uint32_t height = image_->GetHeight();
+  LOG(INFO) << "Decoded original tile image. Size " << width << " x " << height;
+
+  tile_config_.tile_width = tile_size_;
+  tile_config_.image_width = static_cast<int>(width);
+  if (tile_config_.tile_type == kStereo) {
+    tile_config_.image_height = static_cast<int>(height / 2);
+    tile_config_.tile_height = tile_size_ / 2;
+  } else {
+    tile_config_.image_height = static_cast<int>(height);
+    tile_config_.tile_height = tile_size_;
+  }
+  // Clamped against the full decoded height, both eyes for stereo.
+  tile_config_.tile_height =
+      std::min(tile_config_.tile_height, static_cast<int>(height));
+  tile_config_.num_tiles_x =
+      static_cast<int>(std::ceil(static_cast<float>(tile_config_.image_width) /
+                                 static_cast<float>(tile_config_.tile_width)));
+  tile_config_.num_tiles_y =
+      static_cast<int>(std::ceil(static_cast<float>(tile_config_.image_height) /
+                                 static_cast<float>(tile_config_.tile_height)));
+  LOG(INFO) << "Num tiles " << tile_config_.num_tiles_x << " x "
+            << tile_config_.num_tiles_y;
+  return true;
+}
+
+bool ImageSplitterTileProvider::GetTile(const TileCoord& coord,
+                                        Tile* tile) const {
+  tile->tile_type = tile_config_.tile_type;
+  tile->coord = coord;
+  FillTileImage(coord, 0, &tile->left_image);
+  if (tile->tile_type == kStereo) {
+    FillTileImage(coord, static_cast<int>(image_->GetHeight() / 2),
+                  &tile->right_image);
+  }
+  return true;
+}
+
+void ImageSplitterTileProvider::FillTileImage(const TileCoord& coord,
+                                              int row_offset,
+                                              nacre::ImagePtr* out) const {
+  const nacre::Image::Format format = image_->GetFormat();
+  const auto width = static_cast<uint32_t>(tile_config_.tile_width);
+  const auto height = static_cast<uint32_t>(tile_config_.tile_height);
+  auto* pixels =
+      new uint8_t[nacre::Image::ComputeDataSize(format, width, height)];
+  const int64_t x = int64_t{coord.x} * tile_config_.tile_width;
+  const int64_t y = int64_t{coord.y} * tile_config_.tile_height + row_offset;
+  FillImageBuffer(*image_, x, y, width, height, pixels);
+
+  out->Reset(new nacre::Image);
+  (*out)->Set(format, width, height,
+              nacre::DataContainer::Create<uint8_t>(
+                  pixels, nacre::DataContainer::ArrayDeleter<uint8_t>,
+                  /*is_wipeable=*/true, image_->GetAllocator()));
+}
+
+}  // namespace vr

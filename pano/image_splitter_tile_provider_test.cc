@@ -1,0 +1,307 @@
+#include "pano/image_splitter_tile_provider.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "platform/nacre/base/data_container.h"
+#include "platform/nacre/base/logging.h"
+
+namespace vr {
+namespace {
+
+using nacre::Image;
+using nacre::ImagePtr;
+using nacre::LogSeverity;
+using nacre::ScopedLogCapture;
+
+// The RGB value of pixel (x, y) in a coordinate image: it names the pixel.
+void PatternAt(uint32_t x, uint32_t y, uint8_t rgb[3]) {
+  rgb[0] = static_cast<uint8_t>(x & 0xFF);
+  rgb[1] = static_cast<uint8_t>(y & 0xFF);
+  rgb[2] = static_cast<uint8_t>(((x >> 8) & 0xF) | ((y >> 8) & 0xF) << 4);
+}
+
+ImagePtr MakeCoordinateImage(uint32_t width, uint32_t height) {
+  ImagePtr image(new Image);
+  const size_t size = Image::ComputeDataSize(Image::kRgb888, width, height);
+  auto* pixels = new uint8_t[size];
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x)
+      PatternAt(x, y, pixels + (size_t{y} * width + x) * 3);
+  }
+  image->Set(Image::kRgb888, width, height,
+             nacre::DataContainer::Create<uint8_t>(
+                 pixels, nacre::DataContainer::ArrayDeleter<uint8_t>, true,
+                 image->GetAllocator()));
+  return image;
+}
+
+// Hands out one prepared image (or none), as often as asked.
+class FixedImageSource : public ImageSource {
+ public:
+  explicit FixedImageSource(ImagePtr image) : image_(std::move(image)) {}
+  ImagePtr DecodeImage() override { return image_; }
+
+ private:
+  ImagePtr image_;
+};
+
+std::unique_ptr<ImageSplitterTileProvider> MakeProvider(
+    ImagePtr image, int tile_size, ImageInputType input_type) {
+  return std::make_unique<ImageSplitterTileProvider>(
+      std::make_unique<FixedImageSource>(std::move(image)), tile_size,
+      input_type);
+}
+
+// Expects the top-left `width` x `height` pixels of `tile` to be the source
+// rectangle at (`x`, `y`) of a coordinate image.
+void ExpectHoldsRectangle(const Image& tile, uint32_t x, uint32_t y,
+                          uint32_t width, uint32_t height) {
+  const uint8_t* pixels = tile.GetData()->GetData<uint8_t>();
+  int mismatches = 0;
+  for (uint32_t row = 0; row < height; ++row) {
+    for (uint32_t column = 0; column < width; ++column) {
+      uint8_t want[3];
+      PatternAt(x + column, y + row, want);
+      const uint8_t* got =
+          pixels + (size_t{row} * tile.GetWidth() + column) * 3;
+      if (std::memcmp(got, want, 3) != 0 && ++mismatches <= 3) {
+        ADD_FAILURE() << "tile pixel (" << column << ", " << row
+                      << ") is not source pixel (" << x + column << ", "
+                      << y + row << ")";
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST(ImageSplitterTileProvider, CutsEachGeometryIntoTheExpectedGrid) {
+  struct Case {
+    const char* name;
+    uint32_t width, height;
+    int tile_size;
+    ImageInputType input;
+    TileConfig want;
+  };
+  const auto kStereo = ImageInputType::kStereoOverUnder;
+  const auto kMono = ImageInputType::kMono;
+  // Fields: num_tiles_x, num_tiles_y, tile_type, tile_width, tile_height,
+  // image_width, image_height.
+  const Case kCases[] = {
+      {"mono 4096x2048/512",
+       4096,
+       2048,
+       512,
+       kMono,
+       {8, 4, 1, 512, 512, 4096, 2048}},
+      {"stereo 4096x4096/1024",
+       4096,
+       4096,
+       1024,
+       kStereo,
+       {4, 4, 2, 1024, 512, 4096, 2048}},
+      {"mono 3000x1500/1024",
+       3000,
+       1500,
+       1024,
+       kMono,
+       {3, 2, 1, 1024, 1024, 3000, 1500}},
+      {"mono 4096x300/512 clamps the height",
+       4096,
+       300,
+       512,
+       kMono,
+       {8, 1, 1, 512, 300, 4096, 300}},
+      {"stereo 4096x600/1024 clamps against both eyes",
+       4096,
+       600,
+       1024,
+       kStereo,
+       {4, 1, 2, 1024, 512, 4096, 300}},
+      {"stereo odd height",
+       64,
+       2049,
+       64,
+       kStereo,
+       {1, 32, 2, 64, 32, 64, 1024}},
+      {"stereo tile size 511",
+       1022,
+       1022,
+       511,
+       kStereo,
+       {2, 3, 2, 511, 255, 1022, 511}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto provider = MakeProvider(MakeCoordinateImage(c.width, c.height),
+                                 c.tile_size, c.input);
+    ScopedLogCapture log;
+    ASSERT_TRUE(provider->Init());
+    const TileConfig& got = provider->GetTileConfig();
+    EXPECT_EQ(got.num_tiles_x, c.want.num_tiles_x);
+    EXPECT_EQ(got.num_tiles_y, c.want.num_tiles_y);
+    EXPECT_EQ(got.tile_type, c.want.tile_type);
+    EXPECT_EQ(got.tile_width, c.want.tile_width);
+    EXPECT_EQ(got.tile_height, c.want.tile_height);
+    EXPECT_EQ(got.image_width, c.want.image_width);
+    EXPECT_EQ(got.image_height, c.want.image_height);
+    EXPECT_TRUE(
+        log.Contains(LogSeverity::kInfo, "Decoded original tile image. Size " +
+                                             std::to_string(c.width) + " x " +
+                                             std::to_string(c.height)));
+    EXPECT_TRUE(log.Contains(LogSeverity::kInfo,
+                             "Num tiles " + std::to_string(got.num_tiles_x) +
+                                 " x " + std::to_string(got.num_tiles_y)));
+  }
+}
+
+TEST(ImageSplitterTileProvider, CopiesTheSourceRectanglesOfEachEye) {
+  struct Case {
+    const char* name;
+    uint32_t width, height;
+    int tile_size;
+    ImageInputType input;
+    TileCoord coord;
+    // Source origin and copied size of the left (or mono) and right images.
+    uint32_t left_x, left_y, left_w, left_h;
+    uint32_t right_x, right_y, right_w, right_h;
+  };
+  const Case kCases[] = {
+      {"stereo tile (1, 2)", 4096, 4096, 1024, ImageInputType::kStereoOverUnder,
+       TileCoord(1, 2), 1024, 1024, 1024, 512, 1024, 3072, 1024, 512},
+      {"mono edge tile (2, 1)", 3000, 1500, 1024, ImageInputType::kMono,
+       TileCoord(2, 1), 2048, 1024, 952, 476, 0, 0, 0, 0},
+      // The left image runs on into the right eye's rows; the right one
+      // stops at the end of the image.
+      {"short stereo", 4096, 600, 1024, ImageInputType::kStereoOverUnder,
+       TileCoord(3, 0), 3072, 0, 1024, 512, 3072, 300, 1024, 300},
+      {"odd stereo height", 64, 2049, 64, ImageInputType::kStereoOverUnder,
+       TileCoord(0, 0), 0, 0, 64, 32, 0, 1024, 64, 32},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto provider = MakeProvider(MakeCoordinateImage(c.width, c.height),
+                                 c.tile_size, c.input);
+    ASSERT_TRUE(provider->Init());
+    const TileConfig& config = provider->GetTileConfig();
+    Tile tile;
+    ASSERT_TRUE(provider->GetTile(c.coord, &tile));
+    EXPECT_EQ(tile.tile_type, config.tile_type);
+    EXPECT_EQ(tile.coord.x, c.coord.x);
+    EXPECT_EQ(tile.coord.y, c.coord.y);
+    ASSERT_TRUE(tile.left_image);
+    EXPECT_EQ(tile.left_image->GetWidth(),
+              static_cast<uint32_t>(config.tile_width));
+    EXPECT_EQ(tile.left_image->GetHeight(),
+              static_cast<uint32_t>(config.tile_height));
+    EXPECT_EQ(tile.left_image->GetFormat(), Image::kRgb888);
+    ExpectHoldsRectangle(*tile.left_image, c.left_x, c.left_y, c.left_w,
+                         c.left_h);
+    if (config.tile_type == kStereo) {
+      ASSERT_TRUE(tile.right_image);
+      EXPECT_EQ(tile.right_image->GetHeight(),
+                static_cast<uint32_t>(config.tile_height));
+      ExpectHoldsRectangle(*tile.right_image, c.right_x, c.right_y, c.right_w,
+                           c.right_h);
+    } else {
+      EXPECT_FALSE(tile.right_image);
+    }
+  }
+}
+
+TEST(ImageSplitterTileProvider, FailedDecodeKeepsTheDefaults) {
+  for (const ImagePtr& image : {ImagePtr(), ImagePtr(new Image)}) {
+    auto provider = MakeProvider(image, 512, ImageInputType::kMono);
+    ScopedLogCapture log;
+    EXPECT_FALSE(provider->Init());
+    EXPECT_TRUE(
+        log.Contains(LogSeverity::kError, "Could not decode input image"));
+    const TileConfig& config = provider->GetTileConfig();
+    EXPECT_EQ(config.tile_type, kMono);
+    EXPECT_EQ(config.num_tiles_x, 0);
+    EXPECT_EQ(config.tile_width, 0);
+    EXPECT_EQ(config.image_height, 0);
+  }
+}
+
+TEST(ImageSplitterTileProvider, EveryInputTypeButMonoIsStereo) {
+  for (int input : {-1, 0, 1, 2, 7}) {
+    SCOPED_TRACE(input);
+    auto provider =
+        MakeProvider(ImagePtr(), 512, static_cast<ImageInputType>(input));
+    EXPECT_EQ(provider->GetTileConfig().tile_type,
+              input == 1 ? kMono : kStereo);
+  }
+}
+
+// An image of more than 2^31 bytes of pixel data, mapped without reserving
+// memory: untouched pages read as zero and cost nothing.
+class HugeImage {
+ public:
+  static constexpr uint32_t kWidth = 16384;  // 64 KiB per RGBA row.
+  static constexpr uint32_t kHeight = 40000;
+
+  HugeImage() {
+    size_ = Image::ComputeDataSize(Image::kRgba8888, kWidth, kHeight);
+    void* memory = mmap(nullptr, size_, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (memory == MAP_FAILED) return;
+    pixels_ = static_cast<uint8_t*>(memory);
+    image_.Reset(new Image);
+    const size_t size = size_;
+    image_->Set(Image::kRgba8888, kWidth, kHeight,
+                nacre::DataContainer::Create<uint8_t>(
+                    pixels_, [size](void* p) { munmap(p, size); }, false,
+                    image_->GetAllocator()));
+  }
+
+  uint8_t* PixelAt(uint32_t x, uint32_t y) {
+    return pixels_ + (size_t{y} * kWidth + x) * 4;
+  }
+  const ImagePtr& image() const { return image_; }
+
+ private:
+  size_t size_ = 0;
+  uint8_t* pixels_ = nullptr;
+  ImagePtr image_;
+};
+
+TEST(ImageSplitterTileProvider, CutsTilesBeyondTwoGibibytesOfPixels) {
+  HugeImage huge;
+  if (!huge.image()) GTEST_SKIP() << "cannot map the address space";
+  // Tile (3, 65) of 512 pixels starts at row 33280, byte 2.18e9 > 2^31.
+  const TileCoord coord(3, 65);
+  const uint32_t x0 = 3 * 512, y0 = 65 * 512;
+  ASSERT_GT(size_t{y0} * HugeImage::kWidth * 4, size_t{1} << 31);
+  for (uint32_t row = 0; row < 512; row += 37) {
+    uint8_t* pixel = huge.PixelAt(x0 + row, y0 + row);
+    const uint8_t mark[4] = {1, static_cast<uint8_t>(row), 2,
+                             static_cast<uint8_t>(row >> 8)};
+    std::memcpy(pixel, mark, 4);
+  }
+
+  auto provider = MakeProvider(huge.image(), 512, ImageInputType::kMono);
+  ASSERT_TRUE(provider->Init());
+  Tile tile;
+  ASSERT_TRUE(provider->GetTile(coord, &tile));
+  const uint8_t* pixels = tile.left_image->GetData()->GetData<uint8_t>();
+  for (uint32_t row = 0; row < 512; row += 37) {
+    SCOPED_TRACE(row);
+    const uint8_t* got = pixels + (size_t{row} * 512 + row) * 4;
+    EXPECT_EQ(got[0], 1);
+    EXPECT_EQ(got[1], static_cast<uint8_t>(row));
+    EXPECT_EQ(got[2], 2);
+    // The pixel left of each mark is untouched source memory: zero.
+    if (row > 0) {
+      EXPECT_EQ(got[-4], 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vr

@@ -1,0 +1,53 @@
+#include "platform/nacre/scene/asset_composer.h"
+
+#include <map>
+
+namespace nacre {
+namespace {
+
+struct AssetStore {
+  std::mutex mu;
+  std::map<std::string, std::string> files;  // Guarded by mu.
+};
+
+AssetStore& Store() {
+  // Never destroyed: composers may read assets during exit.
+  static AssetStore* const store = new AssetStore;
+  return *store;
+}
+
+}  // namespace
+
+bool ZipAssetManager::RegisterAssetData(const std::string& name,
+                                        const std::string& data) {
+  AssetStore& store = Store();
+  std::lock_guard<std::mutex> lock(store.mu);
+  return store.files.emplace(name, data).second;
+}
+
+bool ZipAssetManager::GetFileData(const std::string& name, std::string* data) {
+  AssetStore& store = Store();
+  std::lock_guard<std::mutex> lock(store.mu);
+  auto it = store.files.find(name);
+  if (it == store.files.end()) return false;
+  *data = it->second;
+  return true;
+}
+
+bool ZipAssetManager::ContainsFile(const std::string& name) {
+  AssetStore& store = Store();
+  std::lock_guard<std::mutex> lock(store.mu);
+  return store.files.count(name) != 0;
+}
+
+std::string ZipAssetComposer::GetSource() {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (has_source_ && !track_changes_) return source_;
+  std::string source;
+  if (!ZipAssetManager::GetFileData(asset_name_, &source)) return std::string();
+  has_source_ = true;
+  source_ = source;
+  return source;
+}
+
+}  // namespace nacre

@@ -1,0 +1,25 @@
+#include "platform/nacre/scene/shader_manager.h"
+
+#include "platform/nacre/base/logging.h"
+
+namespace nacre {
+
+ShaderProgramPtr ShaderManager::CreateShaderProgram(
+    const std::string& name, const ShaderInputRegistryPtr& registry,
+    const ShaderSourceComposerPtr& vertex_composer,
+    const ShaderSourceComposerPtr& fragment_composer) {
+  const std::string vertex =
+      vertex_composer ? vertex_composer->GetSource() : std::string();
+  const std::string fragment =
+      fragment_composer ? fragment_composer->GetSource() : std::string();
+  if (!registry || vertex.empty() || fragment.empty()) {
+    LOG(ERROR) << "Cannot create shader program \"" << name << "\": "
+               << (!registry        ? "no registry"
+                   : vertex.empty() ? "no vertex source"
+                                    : "no fragment source");
+    return ShaderProgramPtr();
+  }
+  return ShaderProgramPtr(new ShaderProgram(name, registry, vertex, fragment));
+}
+
+}  // namespace nacre
