@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <limits>
+#include <typeinfo>
 #include <utility>
 
 #include "platform/nacre/base/logging.h"
@@ -89,23 +90,51 @@ bool TaskLoop::IsEmpty() {
 }
 
 int TaskLoop::PostNow(Task task) {
-  return PostAtTime(std::move(task), Clock::now());
+  const Clock::time_point reading = Clock::now();
+  if (!IsPlainTaskLoop()) return PostAtTime(std::move(task), reading);
+  return Enqueue(std::move(task),
+                 [this, reading] { return LatestNow(reading); });
 }
 
 int TaskLoop::PostDelayed(Task task, int64_t delay_ms) {
-  return PostAtTime(std::move(task), AddMilliseconds(Clock::now(), delay_ms));
+  const Clock::time_point reading = Clock::now();
+  if (!IsPlainTaskLoop()) {
+    return PostAtTime(std::move(task), AddMilliseconds(reading, delay_ms));
+  }
+  return Enqueue(std::move(task), [this, reading, delay_ms] {
+    return AddMilliseconds(LatestNow(reading), delay_ms);
+  });
 }
 
 int TaskLoop::PostAtTime(Task task, Clock::time_point due_time) {
+  return Enqueue(std::move(task), [due_time] { return due_time; });
+}
+
+template <typename DueTime>
+int TaskLoop::Enqueue(Task&& task, DueTime due_time) {
   int id;
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (!thread_ || stopping_) return kInvalidTask;
-    id = queue_.PostAtTime(std::move(task), due_time);
+    id = queue_.PostAtTime(std::move(task), due_time());
   }
   // Notified after unlocking, so that the woken worker finds the mutex free.
-  if (id != kInvalidTask) cv_.notify_all();
+  cv_.notify_all();
   return id;
+}
+
+bool TaskLoop::IsPlainTaskLoop() const {
+  return typeid(*this) == typeid(TaskLoop);
+}
+
+Clock::time_point TaskLoop::LatestNow(Clock::time_point reading) {
+  // A reading later than this one that a post took before this post got the
+  // lock was taken during this post's call, so it is as good a "now" for it.
+  // Using the latest keeps the due times of posts for now growing with the
+  // posting order: they go in at the back of the queue instead of walking
+  // past the posts of threads that read the clock later but locked first.
+  latest_now_ = std::max(latest_now_, reading);
+  return latest_now_;
 }
 
 bool TaskLoop::CancelTask(int id) {

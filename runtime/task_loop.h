@@ -63,10 +63,12 @@ class TaskLoop {
   // Returns true iff no task is queued; a running task is no longer queued.
   virtual bool IsEmpty();
   // Posts `task` for Clock::now(). Returns its id, or kInvalidTask iff the
-  // loop is not running.
+  // loop is not running. Works as PostAtTime with that time; a subclass that
+  // overrides PostAtTime sees the post there.
   virtual int PostNow(Task task);
   // Posts `task` for Clock::now() plus `delay_ms` milliseconds (negative
-  // delays are due at once; times beyond the clock's range saturate).
+  // delays are due at once; times beyond the clock's range saturate). Works
+  // as PostAtTime with that time, like PostNow.
   virtual int PostDelayed(Task task, int64_t delay_ms);
   // Posts `task` for `due_time`. Returns its id, or kInvalidTask iff the loop
   // is not running.
@@ -78,12 +80,26 @@ class TaskLoop {
  private:
   // The worker's function: runs due tasks until a stop finds the queue empty.
   void Loop();
+  // Queues `task` for the due time that `due_time()` returns under the lock,
+  // then wakes the worker. Returns the id, or kInvalidTask iff the loop is not
+  // running.
+  template <typename DueTime>
+  int Enqueue(Task&& task, DueTime due_time);
+  // Returns true iff this object is a TaskLoop itself, not a subclass. Only
+  // then may PostNow and PostDelayed queue without calling the virtual
+  // PostAtTime, as no override of it can miss their posts.
+  bool IsPlainTaskLoop() const;
+  // Returns the latest clock reading of any post so far, `reading` included;
+  // the caller holds mu_ and took `reading` during its own call.
+  Clock::time_point LatestNow(Clock::time_point reading);
 
   std::mutex mu_;
   std::unique_ptr<Thread> thread_;  // Guarded by mu_; null when not started.
   std::condition_variable cv_;      // The worker waits here.
   TimedQueue<Task> queue_;          // Guarded by mu_.
   bool stopping_ = false;           // Guarded by mu_.
+  // The latest clock reading a post has used as its now. Guarded by mu_.
+  Clock::time_point latest_now_ = Clock::time_point::min();
 };
 
 }  // namespace lumo

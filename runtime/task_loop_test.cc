@@ -315,6 +315,42 @@ TEST(TaskLoop, AcceptsPostsFromManyThreads) {
   EXPECT_EQ(runs, kThreads * kPostsPerThread);
 }
 
+// Records the due time of every post that reaches PostAtTime.
+class DueTimeRecordingLoop : public TaskLoop {
+ public:
+  int PostAtTime(Task task, Clock::time_point due_time) override {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      due_times_.push_back(due_time);
+    }
+    return TaskLoop::PostAtTime(std::move(task), due_time);
+  }
+  std::vector<Clock::time_point> due_times() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return due_times_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<Clock::time_point> due_times_;
+};
+
+TEST(TaskLoop, PostsForNowAndAfterADelayGoThroughPostAtTime) {
+  DueTimeRecordingLoop loop;
+  ASSERT_TRUE(loop.Start());
+  const Clock::time_point before = Clock::now();
+  EXPECT_NE(loop.PostNow([] {}), TaskLoop::kInvalidTask);
+  EXPECT_NE(loop.PostDelayed([] {}, 3600 * 1000), TaskLoop::kInvalidTask);
+  const Clock::time_point after = Clock::now();
+  const std::vector<Clock::time_point> due = loop.due_times();
+  ASSERT_EQ(due.size(), 2u);
+  EXPECT_GE(due[0], before);
+  EXPECT_LE(due[0], after);
+  EXPECT_GE(due[1], before + std::chrono::hours(1));
+  EXPECT_LE(due[1], after + std::chrono::hours(1));
+  EXPECT_TRUE(loop.Stop(false));
+}
+
 TEST(TaskLoop, KeepsTheSlotOrderOfItsVirtualOperations) {
   using internal::VirtualSlot;
   // Slots 0 and 1 hold the destructor pair.

@@ -12,9 +12,10 @@
 #define RUNTIME_TIMED_QUEUE_H_
 
 #include <algorithm>
-#include <deque>
+#include <cstddef>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "platform/kit/base/clock.h"
 
@@ -24,24 +25,15 @@ template <typename T>
 class TimedQueuePeer;
 
 // Holds items of type T, each with a due time and an id, and hands them out
-// earliest first.
+// earliest first. A post for the latest due time and the take of the earliest
+// item are amortised constant time and allocate nothing once the queue has
+// grown to its working size (it keeps the room of its largest size); a post
+// for an earlier time moves the later entries; Remove is linear.
 // Thread safety: none. The owner locks around every call and decides when to
 // wait; the queue itself never blocks.
 template <typename T>
 class TimedQueue {
  public:
-  // One queued item. Owns its item; entries are moved, never copied.
-  struct ItemEntry {
-    ItemEntry(int entry_id, T entry_item, Clock::time_point entry_due_time)
-        : id(entry_id), item(std::move(entry_item)), due_time(entry_due_time) {}
-    ItemEntry(ItemEntry&&) = default;
-    ItemEntry& operator=(ItemEntry&&) = default;
-
-    int id;
-    T item;
-    Clock::time_point due_time;
-  };
-
   TimedQueue() = default;
   TimedQueue(const TimedQueue&) = delete;
   TimedQueue& operator=(const TimedQueue&) = delete;
@@ -51,27 +43,26 @@ class TimedQueue {
   // skipping ids still queued. Never returns 0.
   int PostAtTime(T item, Clock::time_point due_time) {
     const int id = NextId();
-    InsertItem(ItemEntry(id, std::move(item), due_time));
+    InsertItem(id, std::move(item), due_time);
     return id;
   }
 
   // Returns true iff an item is due at or before `now`.
   bool IsItemAvailable(Clock::time_point now) const {
-    return !entries_.empty() && entries_.back().due_time <= now;
+    return !IsEmpty() && entries_[head_].due_time <= now;
   }
 
   // Returns the earliest due time, or the minimum time point when empty.
   Clock::time_point GetNextItemTime() const {
-    return entries_.empty() ? Clock::time_point::min()
-                            : entries_.back().due_time;
+    return IsEmpty() ? Clock::time_point::min() : entries_[head_].due_time;
   }
 
   // Takes out and returns the earliest item if it is due at `now`; otherwise
   // returns a value-initialised T and leaves the queue as it is.
   T PopNextItem(Clock::time_point now) {
     if (!IsItemAvailable(now)) return T();
-    T item = std::move(entries_.back().item);
-    entries_.pop_back();
+    T item = std::move(entries_[head_].item);
+    if (++head_ == entries_.size()) Clear();
     return item;
   }
 
@@ -82,29 +73,62 @@ class TimedQueue {
     auto it = FindEntry(id);
     if (it == entries_.end()) return false;
     entries_.erase(it);
+    if (IsEmpty()) Clear();
     return true;
   }
 
   // Destroys every queued item. Ids continue from where they were.
-  void Clear() { entries_.clear(); }
+  void Clear() {
+    entries_.clear();
+    head_ = 0;
+  }
 
-  bool IsEmpty() const { return entries_.empty(); }
+  bool IsEmpty() const { return head_ == entries_.size(); }
 
  private:
   friend class TimedQueuePeer<T>;
 
-  // A deque allocates in blocks, not per item; posts for the latest time
-  // and takes of the earliest item are constant time at its two ends.
-  using EntryList = std::deque<ItemEntry>;
+  // One queued item. Owns its item; entries are moved, never copied.
+  struct ItemEntry {
+    ItemEntry(int entry_id, T&& entry_item, Clock::time_point entry_due_time)
+        : id(entry_id), item(std::move(entry_item)), due_time(entry_due_time) {}
+    ItemEntry(ItemEntry&&) = default;
+    ItemEntry& operator=(ItemEntry&&) = default;
 
-  // Inserts `entry` in front of the first entry, from the front (latest), that
-  // is due no later than it; so equal due times keep their posting order and
-  // a post for the latest time costs one step.
-  void InsertItem(ItemEntry entry) {
-    auto it = std::find_if(
-        entries_.begin(), entries_.end(),
-        [&entry](const ItemEntry& e) { return e.due_time <= entry.due_time; });
-    entries_.insert(it, std::move(entry));
+    int id;
+    T item;
+    Clock::time_point due_time;
+  };
+
+  using EntryList = std::vector<ItemEntry>;
+
+  // Inserts the entry behind every entry due no later than it, so equal due
+  // times keep their posting order.
+  void InsertItem(int id, T&& item, Clock::time_point due_time) {
+    if (IsEmpty() || entries_.back().due_time <= due_time) {
+      if (entries_.size() == entries_.capacity() &&
+          head_ >= entries_.size() / 2)
+        DropTakenEntries();
+      entries_.emplace_back(id, std::move(item), due_time);
+      return;
+    }
+    ItemEntry entry(id, std::move(item), due_time);
+    auto it = std::upper_bound(
+        entries_.begin() + head_, entries_.end(), due_time,
+        [](Clock::time_point t, const ItemEntry& e) { return t < e.due_time; });
+    if (it == entries_.begin() + head_ && head_ > 0) {
+      // Earliest of all: it takes the slot of the last entry taken out.
+      entries_[--head_] = std::move(entry);
+    } else {
+      entries_.insert(it, std::move(entry));
+    }
+  }
+
+  // Frees the slots of the entries already taken out, so that a full vector
+  // at least half of which was taken makes room without growing.
+  void DropTakenEntries() {
+    entries_.erase(entries_.begin(), entries_.begin() + head_);
+    head_ = 0;
   }
 
   // Advances the id counter, wrapping from the largest int to 1. Once it has
@@ -123,13 +147,16 @@ class TimedQueue {
   }
 
   typename EntryList::iterator FindEntry(int id) {
-    return std::find_if(entries_.begin(), entries_.end(),
+    return std::find_if(entries_.begin() + head_, entries_.end(),
                         [id](const ItemEntry& e) { return e.id == id; });
   }
 
-  // Descending due time: the entry due latest at the front, earliest at the
-  // back; among equal due times the later post stands nearer the front.
+  // Ascending due time from head_ on: entries_[head_] is due first; among
+  // equal due times the earlier post stands nearer the head. The entries
+  // before head_ were taken out (their items are moved-from) and are dropped
+  // when the queue empties or needs their room.
   EntryList entries_;
+  size_t head_ = 0;
   int last_id_ = 0;       // The last id handed out; never reset.
   bool wrapped_ = false;  // True once last_id_ has wrapped to 1.
 };

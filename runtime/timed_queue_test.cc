@@ -1,8 +1,10 @@
 #include "runtime/timed_queue.h"
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,6 +86,47 @@ TEST(TimedQueue, OrdersByDueTimeThenByPostingOrder) {
     for (const auto& [item, offset] : c.posts)
       queue.PostAtTime(item, kT0 + nanoseconds(offset));
     EXPECT_EQ(DrainAll(&queue), c.expected);
+  }
+}
+
+// A long mixed run of posts (mostly for the latest time, some earlier than
+// everything queued), takes and removals against a plain sorted list.
+TEST(TimedQueue, MatchesASortedListOverMixedPostsTakesAndRemovals) {
+  struct Queued {
+    Clock::time_point due;
+    int id;
+    int value;
+  };
+  std::vector<Queued> model;  // By due time, then posting order.
+  TimedQueue<int> queue;
+  std::mt19937 random(7);
+  Clock::time_point now = kT0;
+  for (int step = 1; step <= 20000; ++step) {
+    const unsigned op = random() % 8;
+    if (op < 4) {
+      const Clock::time_point due =
+          now + nanoseconds(static_cast<int>(random() % 50) - 10);
+      const int id = queue.PostAtTime(step, due);
+      model.insert(std::upper_bound(model.begin(), model.end(), due,
+                                    [](Clock::time_point t, const Queued& q) {
+                                      return t < q.due;
+                                    }),
+                   Queued{due, id, step});
+    } else if (op < 7) {
+      now += nanoseconds(random() % 5);
+      while (!model.empty() && model.front().due <= now) {
+        ASSERT_EQ(queue.PopNextItem(now), model.front().value);
+        model.erase(model.begin());
+      }
+      ASSERT_FALSE(queue.IsItemAvailable(now));
+    } else if (!model.empty()) {
+      const auto victim = model.begin() + random() % model.size();
+      ASSERT_TRUE(queue.Remove(victim->id));
+      model.erase(victim);
+    }
+    ASSERT_EQ(queue.IsEmpty(), model.empty());
+    ASSERT_EQ(queue.GetNextItemTime(),
+              model.empty() ? Clock::time_point::min() : model.front().due);
   }
 }
 
