@@ -13,9 +13,6 @@
 // x = 0 and the right eye's directly to its right. Fields of view are in each
 // eye's own frame, angles in radians; pixel rectangles round their min corner
 // and size separately, halves away from zero.
-//
-// Thread safety: immutable after construction; the const operations may run
-// on any thread at once (the distortions must allow that, as the kit's do).
 #ifndef DISPLAY_COMPOSITE_HMD_H_
 #define DISPLAY_COMPOSITE_HMD_H_
 
@@ -28,6 +25,10 @@
 
 namespace lumo {
 
+// A viewer and a screen joined, with every per-eye value computed from them.
+// Thread safety: immutable except by MetricsChanged; the const operations may
+// run on any thread at once (the distortions must allow that, as the kit's
+// do), but not while MetricsChanged runs.
 class CompositeHmd {
  public:
   // Copies both metrics (the copy shares the viewer's distortion objects and

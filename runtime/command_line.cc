@@ -2,10 +2,7 @@
 
 #include <gflags/gflags.h>
 
-#include <cstring>
-#include <memory>
 #include <sstream>
-#include <utility>
 
 namespace lumo {
 
@@ -18,16 +15,12 @@ std::vector<std::string> ParseCommandLine(int argc, char** argv) {
 std::vector<std::string> ParseCommandLine(std::string command_line) {
   command_line.insert(0, "UnusedVrAppPath ");
   std::istringstream in(command_line);
-  std::vector<std::unique_ptr<char[]>> tokens;
-  std::string token;
-  while (in >> token) {
-    auto copy = std::make_unique<char[]>(token.size() + 1);
-    std::memcpy(copy.get(), token.c_str(), token.size() + 1);
-    tokens.push_back(std::move(copy));
-  }
+  std::vector<std::string> tokens;
+  for (std::string token; in >> token;) tokens.push_back(token);
+  // gflags reorders these pointers in place; the strings stay where they are.
   std::vector<char*> argv;
   argv.reserve(tokens.size() + 1);
-  for (const std::unique_ptr<char[]>& t : tokens) argv.push_back(t.get());
+  for (std::string& t : tokens) argv.push_back(t.data());
   argv.push_back(nullptr);
   return ParseCommandLine(static_cast<int>(tokens.size()), argv.data());
 }

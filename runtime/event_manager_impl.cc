@@ -98,13 +98,15 @@ void EventManagerImpl::DispatchEvents() {
 }
 
 void EventManagerImpl::Deliver(const EventCall& call) {
-  if (listeners_.find(call.first) == listeners_.end()) return;
+  const auto type = listeners_.find(call.first);
+  if (type == listeners_.end()) return;
   dispatching_type_ = call.first;
   cleanup_ = false;
   // The list of the dispatching type is never erased during its delivery,
-  // and map nodes do not move, so this reference stays valid; the vector
-  // itself may grow, so entries are read by index.
-  ListenerList& list = listeners_[call.first];
+  // and map nodes do not move, so this reference stays valid (the iterator
+  // does not: a listener that files a new type may rehash the table); the
+  // vector itself may grow, so entries are read by index.
+  ListenerList& list = type->second;
   const size_t count = list.size();
   for (size_t i = 0; i < count; ++i) {
     EventListener* listener = list[i];

@@ -45,7 +45,9 @@ void SensorHelper::Record(std::shared_ptr<Sample>* stored,
                           const std::function<void()>& callback) {
   if (TimestampOf(*stored) == TimestampOf(sample)) return;
   *stored = sample;
-  callback();
+  // An empty callback would throw on the private queue, where nothing
+  // catches; the sample is kept for the getters all the same.
+  if (callback) callback();
 }
 
 void SensorHelper::start(NSUInteger sensor_type,

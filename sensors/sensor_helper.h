@@ -52,8 +52,10 @@ class SensorHelper : public NSObject {
 
   // Starts the stream of `sensor_type` with its update interval, calling
   // `callback` on the private queue after each sample with a new timestamp
-  // has been stored. Does nothing when the stream is already active (the
-  // callback installed then stays) or the type is none of the three.
+  // has been stored. An empty `callback` starts the stream all the same; its
+  // samples are then only stored. Does nothing when the stream is already
+  // active (the callback installed then stays) or the type is none of the
+  // three.
   void start(NSUInteger sensor_type, std::function<void()> callback);
   // Stops the stream of `sensor_type`; its stored sample remains. Other
   // types do nothing.
@@ -76,8 +78,9 @@ class SensorHelper : public NSObject {
  private:
   friend class SensorHelperTestPeer;
 
-  // Stores `sample` in `stored` and calls `callback` iff their timestamps
-  // differ (a missing sample counts as timestamp 0). Private queue only.
+  // Stores `sample` in `stored` and calls `callback`, if not empty, iff their
+  // timestamps differ (a missing sample counts as timestamp 0). Private queue
+  // only.
   template <typename Sample>
   static void Record(std::shared_ptr<Sample>* stored,
                      const std::shared_ptr<Sample>& sample,

@@ -167,6 +167,19 @@ TEST_F(SensorHelperTest, AnErrorWithoutSampleClearsTheStoredOne) {
   }
 }
 
+TEST_F(SensorHelperTest, AnEmptyCallbackStillStoresTheSamples) {
+  for (const Stream& stream : AllStreams()) {
+    SCOPED_TRACE(stream.name);
+    helper_->start(stream.type, nullptr);
+    EXPECT_TRUE(stream.active(manager()));
+    stream.deliver(1);
+    stream.deliver(2);
+    WaitForHandlers();
+    ASSERT_NE(stream.stored(*helper_), nullptr);
+    EXPECT_EQ(stream.stored(*helper_)->timestamp(), 2.0);
+  }
+}
+
 TEST_F(SensorHelperTest, SecondStartKeepsTheFirstCallbackAndInterval) {
   for (const Stream& stream : AllStreams()) {
     SCOPED_TRACE(stream.name);

@@ -81,8 +81,9 @@ class TiltDetector : public SingleTypeEventProducer<TiltEvent> {
   std::vector<TiltState> states_;  // The two latest runs.
   int32_t state_index_ = 0;        // Slot of the current run.
   const int64_t tilt_cooldown_;    // Nanoseconds.
-  bool tilt_detected_ = false;     // No event has passed the cooldown yet.
-  int64_t last_tilt_time_ = 0;     // Nanoseconds.
+  // A tilt was reported and no event has passed its cooldown since.
+  bool tilt_detected_ = false;
+  int64_t last_tilt_time_ = 0;  // Nanoseconds.
   std::function<void(OrientationEvent)> orientation_callback_;
   const std::shared_ptr<SingleTypeEventProducer<OrientationEvent>>
       orientation_producer_;

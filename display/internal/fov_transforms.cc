@@ -113,11 +113,9 @@ nacre::Matrix<3, float> TangentToPixelScale(const HeadMountMetrics& head_mount,
 Range<2, int> ComputePixelBounds(const FieldOfView<float>& fov,
                                  const HeadMountMetrics& head_mount,
                                  const DisplayMetrics& display) {
-  const nacre::Matrix<3, float> scale =
-      TangentToPixelScale(head_mount, display);
-  const Range<2, float> tangents = HalfVectorsToRange(FovToHalfVectors(fov));
-  return RangeFloatToInt(Range<2, float>(scale * tangents.GetMinPoint(),
-                                         scale * tangents.GetMaxPoint()));
+  // A lens centre at the screen's origin adds nothing to either corner.
+  return ComputePixelBounds(fov, Point<2, float>(0.f, 0.f), head_mount,
+                            display);
 }
 
 Range<2, int> ComputePixelBounds(const FieldOfView<float>& fov,
