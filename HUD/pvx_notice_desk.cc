@@ -321,11 +321,11 @@ void PVXNoticeDeskInternal::deactivateOverlay(
     const std::shared_ptr<UIView>& overlay) {
   auto key_window = ObjectAs<PVXOverlayWindow>(
       UIApplication::sharedApplication()->keyWindow());
-  if (key_window) {
-    key_window->deactivateOverlay(overlay);
-  } else {
-    overlay->removeFromSuperview();
-  }
+  if (key_window) key_window->deactivateOverlay(overlay);
+  // The key window ignores an overlay it does not hold, such as one placed
+  // in an earlier overlay window of the list; that one leaves all the same,
+  // and its window forgets it through the container's removal report.
+  overlay->removeFromSuperview();
 }
 
 std::shared_ptr<UIWindow> PVXNoticeDeskInternal::bestGuessWindow() const {
