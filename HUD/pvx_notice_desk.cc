@@ -243,24 +243,22 @@ void PVXNoticeDeskInternal::displayHUDViewForMessage(
     auto self = weak_self.lock();
     auto shown = slot->lock();
     if (!self || !shown) return;
-    if (self->isHUDTransient(*shown)) {
-      shown->setAccessibilityElementsHidden(true);
-      UIAccessibilityPostNotification(
-          UIAccessibilityAnnouncementNotification,
-          NSString::stringWithString(message->voiceNotificationText()));
-    } else {
+    if (!self->isHUDTransient(*shown)) {
       UIAccessibilityPostNotification(UIAccessibilityLayoutChangedNotification,
                                       shown);
+      return;
     }
-    if (self->isHUDTransient(*shown)) {
-      dispatch_after(dispatch_time(DISPATCH_TIME_NOW,
-                                   SecondsToNanoseconds(message->duration())),
-                     dispatch_get_main_queue(), [slot] {
-                       if (auto timed_out = slot->lock()) {
-                         timed_out->dismissWithAction(nullptr, false);
-                       }
-                     });
-    }
+    shown->setAccessibilityElementsHidden(true);
+    UIAccessibilityPostNotification(
+        UIAccessibilityAnnouncementNotification,
+        NSString::stringWithString(message->voiceNotificationText()));
+    dispatch_after(dispatch_time(DISPATCH_TIME_NOW,
+                                 SecondsToNanoseconds(message->duration())),
+                   dispatch_get_main_queue(), [slot] {
+                     if (auto timed_out = slot->lock()) {
+                       timed_out->dismissWithAction(nullptr, false);
+                     }
+                   });
   });
 }
 
