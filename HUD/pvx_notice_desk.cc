@@ -243,24 +243,22 @@ void PVXNoticeDeskInternal::displayHUDViewForMessage(
     auto self = weak_self.lock();
     auto shown = slot->lock();
     if (!self || !shown) return;
-    if (self->isHUDTransient(*shown)) {
-      shown->setAccessibilityElementsHidden(true);
-      UIAccessibilityPostNotification(
-          UIAccessibilityAnnouncementNotification,
-          NSString::stringWithString(message->voiceNotificationText()));
-    } else {
+    if (!self->isHUDTransient(*shown)) {
       UIAccessibilityPostNotification(UIAccessibilityLayoutChangedNotification,
                                       shown);
+      return;
     }
-    if (self->isHUDTransient(*shown)) {
-      dispatch_after(dispatch_time(DISPATCH_TIME_NOW,
-                                   SecondsToNanoseconds(message->duration())),
-                     dispatch_get_main_queue(), [slot] {
-                       if (auto timed_out = slot->lock()) {
-                         timed_out->dismissWithAction(nullptr, false);
-                       }
-                     });
-    }
+    shown->setAccessibilityElementsHidden(true);
+    UIAccessibilityPostNotification(
+        UIAccessibilityAnnouncementNotification,
+        NSString::stringWithString(message->voiceNotificationText()));
+    dispatch_after(dispatch_time(DISPATCH_TIME_NOW,
+                                 SecondsToNanoseconds(message->duration())),
+                   dispatch_get_main_queue(), [slot] {
+                     if (auto timed_out = slot->lock()) {
+                       timed_out->dismissWithAction(nullptr, false);
+                     }
+                   });
   });
 }
 
@@ -321,11 +319,11 @@ void PVXNoticeDeskInternal::deactivateOverlay(
     const std::shared_ptr<UIView>& overlay) {
   auto key_window = ObjectAs<PVXOverlayWindow>(
       UIApplication::sharedApplication()->keyWindow());
-  if (key_window) {
-    key_window->deactivateOverlay(overlay);
-  } else {
-    overlay->removeFromSuperview();
-  }
+  if (key_window) key_window->deactivateOverlay(overlay);
+  // The key window ignores an overlay it does not hold, such as one placed
+  // in an earlier overlay window of the list; that one leaves all the same,
+  // and its window forgets it through the container's removal report.
+  overlay->removeFromSuperview();
 }
 
 std::shared_ptr<UIWindow> PVXNoticeDeskInternal::bestGuessWindow() const {

@@ -149,7 +149,12 @@ class PVXNoticeDeskInternal : public NSObject {
   // True iff the HUD is dismissed by its timer: VoiceOver is off, or the
   // HUD does not ask VoiceOver users to dismiss it.
   bool isHUDTransient(const PVXHUDMessageView& hud) const;
+  // Places `overlay` in bestGuessWindow(): as an overlay of a
+  // PVXOverlayWindow, else over the view of its frontmost presented
+  // controller; nowhere without a window or root controller.
   void activateOverlay(const std::shared_ptr<UIView>& overlay);
+  // Takes `overlay` out of whichever view holds it, through the key
+  // window's deactivateOverlay when that is a PVXOverlayWindow.
   void deactivateOverlay(const std::shared_ptr<UIView>& overlay);
   // The first PVXOverlayWindow, else the delegate's window, else the key
   // window; may be null.

@@ -342,6 +342,20 @@ TEST_F(NoticeDeskTest, PrefersAnOverlayWindowThenTheDelegatesWindow) {
   EXPECT_EQ(Desk()->bestGuessWindow(), overlay_window);
 }
 
+TEST_F(NoticeDeskTest, TheOverlayLeavesAnOverlayWindowThatIsNotTheKeyWindow) {
+  auto first = MakeOverlayWindow();  // The HUD's window: first in the list.
+  auto key = MakeOverlayWindow();
+  PVXNoticeDesk::showMessage(Message("A"));
+  RunTo(0);
+  const auto& overlay = Desk()->overlayView();
+  EXPECT_THAT(first->overlays(), ElementsAre(overlay));
+  RunTo(3);
+  EXPECT_EQ(overlay->superview(), nullptr);
+  EXPECT_THAT(first->overlays(), IsEmpty());
+  EXPECT_TRUE(first->overlayView()->isHidden());
+  EXPECT_FALSE(first->overlayView()->accessibilityViewIsModal());
+}
+
 TEST_F(NoticeDeskTest, WithoutAWindowAMessageStillRunsItsCourse) {
   PVXNoticeDesk::showMessage(Message("A"));
   PVXNoticeDesk::showMessage(Message("B"));

@@ -20,8 +20,8 @@ const char kRotateToLandscapeHasShownKey[] =
 namespace {
 
 constexpr char kFramePrefix[] = "CorvalaSDK.bundle/rotateInstructions-";
-// Frames 0 to kLastFrame play once; the last one is then held for
-// kLastFrameRepeats frames.
+// Frames 0 to kLastFrame - 1 play once, then frame kLastFrame is shown
+// kLastFrameRepeats times.
 constexpr int kLastFrame = 31;
 constexpr int kLastFrameRepeats = 15;
 // The whole animation, held frames included, whatever number loaded.

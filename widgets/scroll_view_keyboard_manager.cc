@@ -254,6 +254,14 @@ std::shared_ptr<PVXScrollViewKeyboardManager> pvx_keyboardManager(
 void pvx_setKeyboardManager(
     const std::shared_ptr<UIScrollView>& scroll_view,
     std::shared_ptr<PVXScrollViewKeyboardManager> manager) {
+  // A coalesced update still pending holds the outgoing manager: it would
+  // keep it alive past its release and apply its changes once more. Drop
+  // the update, so the manager goes, and restores, now.
+  const std::shared_ptr<PVXScrollViewKeyboardManager> previous =
+      pvx_keyboardManager(scroll_view);
+  if (previous && previous != manager) {
+    NSObject::cancelPreviousPerformRequestsWithTarget(previous.get());
+  }
   objc_setAssociatedObject(scroll_view.get(), kKeyboardManagerKey,
                            std::move(manager),
                            OBJC_ASSOCIATION_RETAIN_NONATOMIC);

@@ -141,7 +141,8 @@ void pvx_stopHandlingKeyboardEvents(
 std::shared_ptr<PVXScrollViewKeyboardManager> pvx_keyboardManager(
     const std::shared_ptr<UIScrollView>& scroll_view);
 // Attaches `manager` to `scroll_view` as an owned association (null
-// detaches), releasing the one attached before.
+// detaches), releasing the one attached before; that one's pending update
+// is dropped, so it restores the scroll view before this returns.
 void pvx_setKeyboardManager(
     const std::shared_ptr<UIScrollView>& scroll_view,
     std::shared_ptr<PVXScrollViewKeyboardManager> manager);

@@ -290,6 +290,27 @@ TEST_F(ScrollViewKeyboardManagerTest, DetachingWhileTheKeyboardIsUpRestores) {
   ExpectBottomInsets(0);
 }
 
+TEST_F(ScrollViewKeyboardManagerTest, DetachingWithAnUpdatePendingRestores) {
+  AddField(460, 40)->becomeFirstResponder();
+  pvx_startHandlingKeyboardEventsWithDelegate(scroll_view_, nullptr);
+  std::weak_ptr<PVXScrollViewKeyboardManager> manager =
+      pvx_keyboardManager(scroll_view_);
+  Show(200);
+  ASSERT_EQ(Offset(), 43);
+
+  // The frame change is still waiting for the next turn when the manager
+  // is detached: it goes at once, restoring, and the update never runs.
+  Keyboard().SimulateKeyboardWillChangeFrame(250, kKeyboardDuration,
+                                             UIViewAnimationCurveEaseInOut);
+  pvx_stopHandlingKeyboardEvents(scroll_view_);
+  EXPECT_TRUE(manager.expired());
+  ExpectBottomInsets(0);
+  EXPECT_EQ(Offset(), 0);
+  MainRunLoop::Get().RunUntilIdle();
+  ExpectBottomInsets(0);
+  EXPECT_EQ(Offset(), 0);
+}
+
 TEST_F(ScrollViewKeyboardManagerTest, KeyboardBandSwapsSidesInOldLandscape) {
   struct Case {
     const char* version;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "HUD/pvx_notice_desk.h"
 #include "benchmark/benchmark.h"
