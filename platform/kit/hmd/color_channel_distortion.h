@@ -53,9 +53,6 @@ class PolynomialRadialDistortion : public ColorChannelDistortion {
   nacre::Point<2, float> DistortInverse(
       const nacre::Point<2, float>& p) const override;
 
-  float k1() const { return k1_; }
-  float k2() const { return k2_; }
-
  private:
   const float k1_;
   const float k2_;

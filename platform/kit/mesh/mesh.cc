@@ -19,7 +19,7 @@ std::string TrimString(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
-Vector3 Cross(Vector3& a, Vector3& b) {
+Vector3 Cross(const Vector3& a, const Vector3& b) {
   return Vector3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z,
                  a.x * b.y - a.y * b.x);
 }

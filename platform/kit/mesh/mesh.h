@@ -85,7 +85,7 @@ struct Options {
 std::string TrimString(const std::string& text);
 
 // Returns the cross product a x b.
-Vector3 Cross(Vector3& a, Vector3& b);
+Vector3 Cross(const Vector3& a, const Vector3& b);
 
 // Returns `v` scaled to unit length; a zero-length vector stays zero.
 Vector3 Normalize(Vector3 v);

@@ -1,5 +1,6 @@
 // Stand-in for the session module's head-pose value: the orientation of the
 // head as a unit quaternion and the time it was sampled.
+// Thread safety: a plain value.
 #ifndef PLATFORM_KIT_SESSION_HEAD_POSE_H_
 #define PLATFORM_KIT_SESSION_HEAD_POSE_H_
 

@@ -28,7 +28,6 @@ class OffscreenFramebuffer {
   const nacre::SharedPtr<nacre::Texture>& GetColorTexture() const {
     return color_texture_;
   }
-  unsigned framebuffer_id() const { return framebuffer_id_; }
 
  private:
   const unsigned framebuffer_id_;

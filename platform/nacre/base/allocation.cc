@@ -1,6 +1,7 @@
 #include "platform/nacre/base/allocation.h"
 
 #include <cstdlib>
+#include <new>
 
 namespace nacre {
 namespace {

@@ -7,7 +7,6 @@
 #define PLATFORM_NACRE_BASE_ALLOCATION_H_
 
 #include <cstddef>
-#include <new>
 #include <vector>
 
 #include "platform/nacre/base/shared_ptr.h"

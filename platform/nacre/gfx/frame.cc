@@ -7,7 +7,6 @@ namespace nacre {
 void Frame::Begin() {
   CHECK(!in_frame_) << " Frame::Begin inside a frame";
   in_frame_ = true;
-  ++frame_count_;
 }
 
 void Frame::End() {

@@ -1,7 +1,7 @@
 // Stand-in for the graphics library's GL entry points of one context.
 //
-// It issues no GL calls: it keeps the framebuffer binding and counts timer
-// query polls. Its operations are virtual so that a host can watch them.
+// It issues no GL calls: its operations do nothing and are virtual so that a
+// host can watch them.
 // Thread safety: the render thread only.
 #ifndef PLATFORM_NACRE_GFX_GRAPHICS_MANAGER_H_
 #define PLATFORM_NACRE_GFX_GRAPHICS_MANAGER_H_
@@ -15,18 +15,9 @@ class GraphicsManager : public Referent {
   GraphicsManager() = default;
 
   // Binds the framebuffer object `framebuffer`; 0 is the default one.
-  virtual void BindFramebuffer(unsigned framebuffer) {
-    bound_framebuffer_ = framebuffer;
-  }
+  virtual void BindFramebuffer(unsigned /*framebuffer*/) {}
   // Reads back the results of GPU timer queries that have finished.
-  virtual void PollTimerQueries() { ++timer_query_polls_; }
-
-  unsigned bound_framebuffer() const { return bound_framebuffer_; }
-  int timer_query_polls() const { return timer_query_polls_; }
-
- private:
-  unsigned bound_framebuffer_ = 0;
-  int timer_query_polls_ = 0;
+  virtual void PollTimerQueries() {}
 };
 
 }  // namespace nacre

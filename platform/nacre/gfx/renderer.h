@@ -23,6 +23,8 @@ class Renderer : public Referent {
 
   // Returns the GL id of `texture`, assigning the next free one (1, 2, ...)
   // the first time a texture is asked for. Returns 0 for a null texture.
+  // Ids are kept by address and never released: a texture made where a
+  // freed one lived gets that one's id.
   unsigned GetResourceGlId(Texture* texture);
 
  private:

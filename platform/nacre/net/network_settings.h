@@ -10,6 +10,8 @@ namespace nacre {
 // Settings of one network manager. TLS certificates are always verified
 // against the system's trust store; `extra_ca_bundle` adds certificate
 // authorities to it (tests use it to trust their own local server).
+// Thread safety: a plain value; FromEnvironment reads the environment, so it
+// must not run while another thread changes it (setenv).
 struct NetworkSettings {
   static constexpr int64_t kDefaultConnectTimeoutMs = 10000;
   static constexpr int64_t kDefaultTotalTimeoutMs = 30000;

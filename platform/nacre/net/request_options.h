@@ -9,7 +9,9 @@ namespace nacre {
 
 // The method, extra header fields and body of one request. The manager adds
 // only what HTTP itself needs (Host, Content-Length and the like); it sends no
-// Content-Type unless `headers` has one.
+// Content-Type unless `headers` has one. The manager copies the options, so
+// they need not outlive Request.
+// Thread safety: a plain value.
 struct RequestOptions {
   enum Method : int {
     kGet = 0,

@@ -10,6 +10,7 @@
 namespace nacre {
 
 // The status and header fields of one answer, or why no answer came.
+// Thread safety: a plain value.
 struct ResponseInfo {
   // Header fields in the order received, names as the server wrote them;
   // a field that repeats (Set-Cookie) appears once per occurrence.

@@ -1,16 +1,21 @@
 #include "platform/nacre/scene/image.h"
 
 namespace nacre {
+namespace {
 
-size_t Image::GetBytesPerPixel(Format format) {
+// Returns the bytes of one pixel of `format`; 0 for a value that is not a
+// Format.
+size_t GetBytesPerPixel(Image::Format format) {
   switch (format) {
-    case kRgb888:
+    case Image::kRgb888:
       return 3;
-    case kRgba8888:
+    case Image::kRgba8888:
       return 4;
   }
   return 0;
 }
+
+}  // namespace
 
 size_t Image::ComputeDataSize(Format format, uint32_t width, uint32_t height) {
   return GetBytesPerPixel(format) * static_cast<size_t>(width) *

@@ -36,11 +36,9 @@ class Image : public Referent, public Allocatable {
   // An empty image whose allocator is `allocator` (the default one if empty).
   explicit Image(const AllocatorPtr& allocator) : Allocatable(allocator) {}
 
-  // Returns the number of bytes of one pixel of `format`, or 0 for a value
-  // that is not a Format.
-  static size_t GetBytesPerPixel(Format format);
-  // Returns the bytes that `width` x `height` pixels of `format` take, in
-  // 64-bit arithmetic so that no size overflows.
+  // Returns the bytes that `width` x `height` pixels of `format` take (0 for
+  // a value that is not a Format). Computed in size_t, which wraps for
+  // sizes beyond it: callers bound width x height before they allocate.
   static size_t ComputeDataSize(Format format, uint32_t width, uint32_t height);
 
   // Replaces format, size and pixels. `data` must hold at least

@@ -12,6 +12,11 @@ const SharedPtr<ShaderInputRegistry>& ShaderInputRegistry::GetGlobalRegistry() {
 }
 
 bool ShaderInputRegistry::Include(const SharedPtr<ShaderInputRegistry>& other) {
+  // Includes are the only edges of the include graph, so one process-wide
+  // lock makes the cycle check and the new edge a single step: two includes
+  // that would close a cycle together cannot both pass the check.
+  static std::mutex* const include_mu = new std::mutex;
+  std::lock_guard<std::mutex> include_lock(*include_mu);
   if (!other || other->Reaches(this)) return false;
   std::lock_guard<std::mutex> lock(mu_);
   if (std::find(includes_.begin(), includes_.end(), other) != includes_.end())

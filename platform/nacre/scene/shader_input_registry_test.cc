@@ -1,5 +1,8 @@
 #include "platform/nacre/scene/shader_input_registry.h"
 
+#include <atomic>
+#include <thread>
+
 #include "gtest/gtest.h"
 #include "platform/nacre/base/logging.h"
 
@@ -53,6 +56,27 @@ TEST(ShaderInputRegistry, RefusesIncludesThatAddNothingOrMakeACycle) {
   EXPECT_FALSE(a->Include(b));
   EXPECT_FALSE(b->Include(a));
   EXPECT_TRUE(a->Include(ShaderInputRegistry::GetGlobalRegistry()));
+}
+
+TEST(ShaderInputRegistry, ConcurrentCrossIncludesNeverMakeACycle) {
+  for (int round = 0; round < 200; ++round) {
+    RegistryPtr a(new ShaderInputRegistry);
+    RegistryPtr b(new ShaderInputRegistry);
+    std::atomic<int> ready{0};
+    std::atomic<int> included{0};
+    auto include = [&](const RegistryPtr& from, const RegistryPtr& to) {
+      ready.fetch_add(1);
+      while (ready.load() < 2) {
+      }
+      if (from->Include(to)) included.fetch_add(1);
+    };
+    std::thread first(include, a, b);
+    std::thread second(include, b, a);
+    first.join();
+    second.join();
+    ASSERT_EQ(included.load(), 1) << "round " << round;
+    EXPECT_EQ(a->GetType("uMissing"), UniformType::kInvalid);
+  }
 }
 
 TEST(Uniform, SetValueKeepsTheType) {
