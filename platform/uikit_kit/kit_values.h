@@ -10,21 +10,22 @@
 
 namespace kit_values {
 
-// Resource bundles under the resources root.
+// The resource bundle under the resources root.
 inline constexpr char kCoreBundleName[] = "PalvexKitCore.bundle";
-inline constexpr char kSdkBundleName[] = "CorvalaSDK.bundle";
 
 // Resources: the HUD's background and the highlight of pressed cells, RGBA.
 inline constexpr CGFloat kHudBackground[4] = {0.196, 0.196, 0.196, 0.95};
 inline constexpr CGFloat kHighlight[4] = {0, 0, 0, 0.12};
 
 // Message view: its widest size, padding around the content, the gap
-// between text and image or buttons, the height of the button row, and
-// the brief fade of its content before it calls its dismiss handler.
+// between text and image or buttons, the height of the button row, the
+// padding left and right of a button's title, and the brief fade of its
+// content before it calls its dismiss handler.
 inline constexpr CGFloat kMessageMaximumWidth = 568;
 inline constexpr CGFloat kMessagePadding = 14;
 inline constexpr CGFloat kMessageSpacing = 12;
 inline constexpr CGFloat kMessageButtonHeight = 36;
+inline constexpr CGFloat kMessageButtonPadding = 8;
 inline constexpr NSTimeInterval kMessageDismissDuration = 0.1;
 inline constexpr CGFloat kMessageTextSize = 14;
 

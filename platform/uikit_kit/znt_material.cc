@@ -121,12 +121,11 @@ void ZNTButton::setEnabledBackgroundColor(std::shared_ptr<UIColor> color) {
   UpdateBackground();
 }
 
-void ZNTButton::setCustomTitleColor(std::shared_ptr<UIColor> color) {
-  custom_title_color_ = std::move(color);
+void ZNTButton::setCustomTitleColor(const std::shared_ptr<UIColor>& color) {
   for (UIControlState state :
        {UIControlStateNormal, UIControlStateHighlighted, UIControlStateDisabled,
         UIControlStateSelected}) {
-    setTitleColor(custom_title_color_, state);
+    setTitleColor(color, state);
   }
 }
 
