@@ -16,14 +16,6 @@ const CATransform3D CATransform3DIdentity = {};
 const CAShapeLayerFillRule kCAFillRuleNonZero = "non-zero";
 const CAShapeLayerFillRule kCAFillRuleEvenOdd = "even-odd";
 
-CATransform3D CATransform3DMakeTranslation(CGFloat tx, CGFloat ty, CGFloat tz) {
-  CATransform3D t;
-  t.m41 = tx;
-  t.m42 = ty;
-  t.m43 = tz;
-  return t;
-}
-
 CATransform3D CATransform3DMakeAffineTransform(CGAffineTransform a) {
   CATransform3D t;
   t.m11 = a.a;
@@ -37,14 +29,6 @@ CATransform3D CATransform3DMakeAffineTransform(CGAffineTransform a) {
 
 CGAffineTransform CATransform3DGetAffineTransform(CATransform3D t) {
   return {t.m11, t.m12, t.m21, t.m22, t.m41, t.m42};
-}
-
-bool CATransform3DIsIdentity(CATransform3D t) {
-  const CATransform3D i;
-  return t.m11 == i.m11 && t.m12 == i.m12 && t.m13 == i.m13 && t.m14 == i.m14 &&
-         t.m21 == i.m21 && t.m22 == i.m22 && t.m23 == i.m23 && t.m24 == i.m24 &&
-         t.m31 == i.m31 && t.m32 == i.m32 && t.m33 == i.m33 && t.m34 == i.m34 &&
-         t.m41 == i.m41 && t.m42 == i.m42 && t.m43 == i.m43 && t.m44 == i.m44;
 }
 
 namespace {

@@ -27,8 +27,8 @@ class CGContext;
 using CGContextRef = CGContext*;
 struct AnimationRecord;
 
-// A 4x4 transform; the toolkit uses its affine part (m11, m12, m21, m22,
-// m41, m42) and the translation m43 is carried along.
+// A 4x4 transform; the toolkit uses only its affine part (m11, m12, m21,
+// m22, m41, m42).
 struct CATransform3D {
   CGFloat m11 = 1, m12 = 0, m13 = 0, m14 = 0;
   CGFloat m21 = 0, m22 = 1, m23 = 0, m24 = 0;
@@ -36,10 +36,8 @@ struct CATransform3D {
   CGFloat m41 = 0, m42 = 0, m43 = 0, m44 = 1;
 };
 extern const CATransform3D CATransform3DIdentity;
-CATransform3D CATransform3DMakeTranslation(CGFloat tx, CGFloat ty, CGFloat tz);
 CATransform3D CATransform3DMakeAffineTransform(CGAffineTransform t);
 CGAffineTransform CATransform3DGetAffineTransform(CATransform3D t);
-bool CATransform3DIsIdentity(CATransform3D t);
 
 // What a layer asks the object that owns it (a view).
 class CALayerDelegate {

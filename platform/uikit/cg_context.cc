@@ -8,7 +8,7 @@
 #include "platform/uikit/ui_image.h"
 
 CGContext::CGContext(cairo_t* cairo) : cairo_(cairo_reference(cairo)) {
-  states_.push_back(State{UIColor::blackColor(), kCGBlendModeNormal, 1});
+  states_.push_back(State{UIColor::blackColor(), kCGBlendModeNormal});
 }
 
 CGContext::~CGContext() { cairo_destroy(cairo_); }
@@ -28,8 +28,12 @@ void CGContext::PrepareFill() {
   const State& s = states_.back();
   const UIColor& color = s.fill_color ? *s.fill_color : *UIColor::clearColor();
   cairo_set_source_rgba(cairo_, color.red(), color.green(), color.blue(),
-                        color.alpha() * s.alpha);
-  cairo_set_operator(cairo_, s.blend_mode == kCGBlendModeSourceIn
+                        color.alpha());
+  ApplyBlendMode();
+}
+
+void CGContext::ApplyBlendMode() {
+  cairo_set_operator(cairo_, states_.back().blend_mode == kCGBlendModeSourceIn
                                  ? CAIRO_OPERATOR_IN
                                  : CAIRO_OPERATOR_OVER);
 }
@@ -46,9 +50,6 @@ void CGContextTranslateCTM(CGContextRef c, CGFloat tx, CGFloat ty) {
 void CGContextScaleCTM(CGContextRef c, CGFloat sx, CGFloat sy) {
   if (c) cairo_scale(c->cairo(), sx, sy);
 }
-void CGContextRotateCTM(CGContextRef c, CGFloat angle) {
-  if (c) cairo_rotate(c->cairo(), angle);
-}
 void CGContextConcatCTM(CGContextRef c, CGAffineTransform t) {
   if (!c) return;
   cairo_matrix_t matrix;
@@ -60,9 +61,6 @@ void CGContextSetFillColorWithColor(CGContextRef c, const CGColorRef& color) {
 }
 void CGContextSetBlendMode(CGContextRef c, CGBlendMode mode) {
   if (c) c->state().blend_mode = mode;
-}
-void CGContextSetAlpha(CGContextRef c, CGFloat alpha) {
-  if (c) c->state().alpha = alpha;
 }
 void CGContextBeginPath(CGContextRef c) {
   if (c) cairo_new_path(c->cairo());
@@ -138,13 +136,11 @@ void CGContextDrawImage(CGContextRef c, CGRect rect, const CGImageRef& image) {
               -rect.size.height / static_cast<double>(image->height()));
   cairo_set_source_surface(cr, image->surface(), 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-  cairo_set_operator(cr, c->state().blend_mode == kCGBlendModeSourceIn
-                             ? CAIRO_OPERATOR_IN
-                             : CAIRO_OPERATOR_OVER);
+  c->ApplyBlendMode();
   cairo_rectangle(cr, 0, 0, static_cast<double>(image->width()),
                   static_cast<double>(image->height()));
   cairo_clip(cr);
-  cairo_paint_with_alpha(cr, c->state().alpha);
+  cairo_paint(cr);
   cairo_restore(cr);
 }
 

@@ -1,5 +1,5 @@
-// Drawing on Cairo: contexts with a transform, fill colour, alpha and blend
-// mode; paths; image drawing; and image contexts that make UIImages.
+// Drawing on Cairo: contexts with a transform, fill colour and blend mode;
+// paths; image drawing; and image contexts that make UIImages.
 //
 //   UIGraphicsBeginImageContextWithOptions(size, /*opaque=*/false, 0);
 //   CGContextRef context = UIGraphicsGetCurrentContext();
@@ -50,13 +50,14 @@ class CGContext {
   struct State {
     CGColorRef fill_color;
     CGBlendMode blend_mode = kCGBlendModeNormal;
-    CGFloat alpha = 1;
   };
   State& state() { return states_.back(); }
   void Save();
   void Restore();
   // Sets Cairo's source and operator from the state for a fill.
   void PrepareFill();
+  // Sets Cairo's operator from the state's blend mode.
+  void ApplyBlendMode();
 
  private:
   cairo_t* cairo_;
@@ -68,12 +69,10 @@ void CGContextSaveGState(CGContextRef context);
 void CGContextRestoreGState(CGContextRef context);
 void CGContextTranslateCTM(CGContextRef context, CGFloat tx, CGFloat ty);
 void CGContextScaleCTM(CGContextRef context, CGFloat sx, CGFloat sy);
-void CGContextRotateCTM(CGContextRef context, CGFloat angle);
 void CGContextConcatCTM(CGContextRef context, CGAffineTransform transform);
 void CGContextSetFillColorWithColor(CGContextRef context,
                                     const CGColorRef& color);
 void CGContextSetBlendMode(CGContextRef context, CGBlendMode mode);
-void CGContextSetAlpha(CGContextRef context, CGFloat alpha);
 void CGContextBeginPath(CGContextRef context);
 void CGContextAddPath(CGContextRef context, const CGPathRef& path);
 void CGContextAddRect(CGContextRef context, CGRect rect);

@@ -46,10 +46,6 @@ bool CGRectIsNull(CGRect r) {
   return std::isinf(r.origin.x) || std::isinf(r.origin.y);
 }
 
-bool CGRectIsEmpty(CGRect r) {
-  return CGRectIsNull(r) || r.size.width == 0 || r.size.height == 0;
-}
-
 bool CGPointEqualToPoint(CGPoint a, CGPoint b) {
   return a.x == b.x && a.y == b.y;
 }
@@ -98,12 +94,6 @@ CGRect CGRectInset(CGRect r, CGFloat dx, CGFloat dy) {
                     r.size.height - 2 * dy);
 }
 
-CGRect CGRectOffset(CGRect r, CGFloat dx, CGFloat dy) {
-  r.origin.x += dx;
-  r.origin.y += dy;
-  return r;
-}
-
 CGRect UIEdgeInsetsInsetRect(CGRect r, UIEdgeInsets insets) {
   return CGRectMake(r.origin.x + insets.left, r.origin.y + insets.top,
                     r.size.width - insets.left - insets.right,
@@ -120,21 +110,12 @@ CGAffineTransform CGAffineTransformMakeTranslation(CGFloat tx, CGFloat ty) {
   return {1, 0, 0, 1, tx, ty};
 }
 
-CGAffineTransform CGAffineTransformMakeScale(CGFloat sx, CGFloat sy) {
-  return {sx, 0, 0, sy, 0, 0};
-}
-
 CGAffineTransform CGAffineTransformConcat(CGAffineTransform t1,
                                           CGAffineTransform t2) {
   return {
       t1.a * t2.a + t1.b * t2.c,           t1.a * t2.b + t1.b * t2.d,
       t1.c * t2.a + t1.d * t2.c,           t1.c * t2.b + t1.d * t2.d,
       t1.tx * t2.a + t1.ty * t2.c + t2.tx, t1.tx * t2.b + t1.ty * t2.d + t2.ty};
-}
-
-CGAffineTransform CGAffineTransformTranslate(CGAffineTransform t, CGFloat tx,
-                                             CGFloat ty) {
-  return CGAffineTransformConcat(CGAffineTransformMakeTranslation(tx, ty), t);
 }
 
 CGAffineTransform CGAffineTransformInvert(CGAffineTransform t) {

@@ -83,7 +83,6 @@ CGFloat CGRectGetMaxY(CGRect rect);
 CGFloat CGRectGetWidth(CGRect rect);
 CGFloat CGRectGetHeight(CGRect rect);
 bool CGRectIsNull(CGRect rect);
-bool CGRectIsEmpty(CGRect rect);
 bool CGRectEqualToRect(CGRect a, CGRect b);
 bool CGPointEqualToPoint(CGPoint a, CGPoint b);
 bool CGSizeEqualToSize(CGSize a, CGSize b);
@@ -94,17 +93,13 @@ CGRect CGRectIntersection(CGRect a, CGRect b);
 CGRect CGRectUnion(CGRect a, CGRect b);
 // Shrinks `rect` by `dx` on the left and right and `dy` on top and bottom.
 CGRect CGRectInset(CGRect rect, CGFloat dx, CGFloat dy);
-CGRect CGRectOffset(CGRect rect, CGFloat dx, CGFloat dy);
 CGRect UIEdgeInsetsInsetRect(CGRect rect, UIEdgeInsets insets);
 
 CGAffineTransform CGAffineTransformMakeRotation(CGFloat angle);
 CGAffineTransform CGAffineTransformMakeTranslation(CGFloat tx, CGFloat ty);
-CGAffineTransform CGAffineTransformMakeScale(CGFloat sx, CGFloat sy);
 // Returns `t1` followed by `t2`.
 CGAffineTransform CGAffineTransformConcat(CGAffineTransform t1,
                                           CGAffineTransform t2);
-CGAffineTransform CGAffineTransformTranslate(CGAffineTransform t, CGFloat tx,
-                                             CGFloat ty);
 CGAffineTransform CGAffineTransformInvert(CGAffineTransform t);
 bool CGAffineTransformIsIdentity(CGAffineTransform t);
 bool CGAffineTransformEqualToTransform(CGAffineTransform a,

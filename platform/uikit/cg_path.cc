@@ -106,24 +106,6 @@ void CGPathAddPath(const CGMutablePathRef& path, const CGAffineTransform* t,
   }
 }
 
-bool CGPathIsEmpty(const CGPathRef& path) {
-  return !path || path->elements.empty();
-}
-
-CGRect CGPathGetBoundingBox(const CGPathRef& path) {
-  CGRect box = CGRectNull;
-  if (!path) return box;
-  for (const CGPathElement& element : path->elements) {
-    const int count = element.type == CGPathElement::Type::kCurveTo ? 3
-                      : element.type == CGPathElement::Type::kClose ? 0
-                                                                    : 1;
-    for (int i = 0; i < count; ++i) {
-      box = CGRectUnion(box, {element.points[i], {0, 0}});
-    }
-  }
-  return box;
-}
-
 bool CGPathEqualToPath(const CGPathRef& a, const CGPathRef& b) {
   if (!a || !b) return a == b;
   if (a->elements.size() != b->elements.size()) return false;
@@ -164,16 +146,6 @@ std::shared_ptr<UIBezierPath> UIBezierPath::bezierPathWithCGPath(
   return path;
 }
 
-void UIBezierPath::moveToPoint(CGPoint p) {
-  CGPathMoveToPoint(path_, nullptr, p.x, p.y);
-}
-
-void UIBezierPath::addLineToPoint(CGPoint p) {
-  CGPathAddLineToPoint(path_, nullptr, p.x, p.y);
-}
-
-void UIBezierPath::closePath() { CGPathCloseSubpath(path_); }
-
 void UIBezierPath::appendPath(const std::shared_ptr<UIBezierPath>& other) {
   if (other) CGPathAddPath(path_, nullptr, other->CGPath());
 }
@@ -181,8 +153,6 @@ void UIBezierPath::appendPath(const std::shared_ptr<UIBezierPath>& other) {
 CGPathRef UIBezierPath::CGPath() const {
   return CGPathCreateMutableCopy(path_);
 }
-
-CGRect UIBezierPath::bounds() const { return CGPathGetBoundingBox(path_); }
 
 void UIBezierPath::fill() const {
   CGContextRef context = UIGraphicsGetCurrentContext();

@@ -47,10 +47,6 @@ void CGPathAddRect(const CGMutablePathRef& path,
                    const CGAffineTransform* transform, CGRect rect);
 void CGPathAddPath(const CGMutablePathRef& path,
                    const CGAffineTransform* transform, const CGPathRef& other);
-bool CGPathIsEmpty(const CGPathRef& path);
-// Returns the box of every point of the path, control points included;
-// CGRectNull for an empty path.
-CGRect CGPathGetBoundingBox(const CGPathRef& path);
 bool CGPathEqualToPath(const CGPathRef& a, const CGPathRef& b);
 
 class UIBezierPath : public NSObject {
@@ -62,15 +58,11 @@ class UIBezierPath : public NSObject {
   static std::shared_ptr<UIBezierPath> bezierPathWithCGPath(
       const CGPathRef& path);
 
-  void moveToPoint(CGPoint point);
-  void addLineToPoint(CGPoint point);
-  void closePath();
   void appendPath(const std::shared_ptr<UIBezierPath>& other);
   bool usesEvenOddFillRule() const { return even_odd_; }
   void setUsesEvenOddFillRule(bool even_odd) { even_odd_ = even_odd; }
   // Returns a snapshot of the path.
   CGPathRef CGPath() const;
-  CGRect bounds() const;
   // Fills the path with the current context's fill colour and fill rule.
   void fill() const;
 

@@ -21,9 +21,6 @@
 struct CMAcceleration {
   double x = 0, y = 0, z = 0;  // In g.
 };
-struct CMRotationRate {
-  double x = 0, y = 0, z = 0;  // Radians per second.
-};
 struct CMMagneticField {
   double x = 0, y = 0, z = 0;  // Microtesla.
 };
@@ -51,15 +48,9 @@ class CMDeviceMotion : public CMLogItem {
  public:
   CMAcceleration gravity() const { return gravity_; }
   void setGravity(CMAcceleration g) { gravity_ = g; }
-  CMAcceleration userAcceleration() const { return user_acceleration_; }
-  void setUserAcceleration(CMAcceleration a) { user_acceleration_ = a; }
-  CMRotationRate rotationRate() const { return rotation_rate_; }
-  void setRotationRate(CMRotationRate r) { rotation_rate_ = r; }
 
  private:
   CMAcceleration gravity_;
-  CMAcceleration user_acceleration_;
-  CMRotationRate rotation_rate_;
 };
 
 class CMMagnetometerData : public CMLogItem {

@@ -71,20 +71,6 @@ id NSAttributedString::attribute(const NSAttributedStringKey& name,
   return nullptr;
 }
 
-bool NSAttributedString::isEqualToAttributedString(
-    const NSAttributedString& other) const {
-  if (text_ != other.text_ || runs_.size() != other.runs_.size()) return false;
-  for (size_t i = 0; i < runs_.size(); ++i) {
-    const Run& a = runs_[i];
-    const Run& b = other.runs_[i];
-    if (a.range.location != b.range.location ||
-        a.range.length != b.range.length || a.attributes != b.attributes) {
-      return false;
-    }
-  }
-  return true;
-}
-
 void NSMutableAttributedString::addAttribute(const NSAttributedStringKey& name,
                                              const id& value, NSRange range) {
   const NSUInteger begin = std::min<NSUInteger>(range.location, text_.size());

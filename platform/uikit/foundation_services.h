@@ -58,7 +58,6 @@ class NSAttributedString : public NSObject {
                NSRange* effective_range) const;
   // Returns the runs in text order; together they cover the text.
   const std::vector<Run>& runs() const { return runs_; }
-  bool isEqualToAttributedString(const NSAttributedString& other) const;
 
  protected:
   std::string text_;

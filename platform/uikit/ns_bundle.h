@@ -25,7 +25,6 @@ class NSBundle : public NSObject {
   static std::shared_ptr<NSBundle> bundleWithPath(const std::string& path);
 
   const std::string& bundlePath() const { return path_; }
-  const std::string& resourcePath() const { return path_; }
   // Returns the path of "<name>.<type>" in the bundle, or empty when there
   // is no such file.
   std::string pathForResource(const std::string& name,

@@ -1,6 +1,7 @@
 #include "platform/uikit/ns_notification_center.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 std::shared_ptr<NSNotification> NSNotification::notificationWithName(
@@ -42,13 +43,12 @@ void NSNotificationCenter::removeObserver(const NSObject* observer,
     return r.observer == observer && (name.empty() || r.name == name) &&
            (object == nullptr || r.object == object);
   };
-  for (auto& registration : registrations_) {
-    if (matches(registration)) removed.push_back(std::move(registration));
-  }
-  registrations_.erase(
-      std::remove_if(registrations_.begin(), registrations_.end(),
-                     [](const Registration& r) { return !r.selector; }),
-      registrations_.end());
+  const auto kept =
+      std::stable_partition(registrations_.begin(), registrations_.end(),
+                            [&](const Registration& r) { return !matches(r); });
+  removed.assign(std::make_move_iterator(kept),
+                 std::make_move_iterator(registrations_.end()));
+  registrations_.erase(kept, registrations_.end());
 }
 
 void NSNotificationCenter::postNotification(

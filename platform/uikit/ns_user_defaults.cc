@@ -109,18 +109,6 @@ void NSUserDefaults::setBool(bool value, const std::string& key) {
     LOG(ERROR) << "user defaults: cannot write " << FilePath();
 }
 
-void NSUserDefaults::removeObjectForKey(const std::string& key) {
-  std::lock_guard<std::mutex> lock(mu_);
-  values_.erase(key);
-  if (!WriteLocked())
-    LOG(ERROR) << "user defaults: cannot write " << FilePath();
-}
-
-bool NSUserDefaults::synchronize() {
-  std::lock_guard<std::mutex> lock(mu_);
-  return WriteLocked();
-}
-
 bool NSUserDefaults::WriteLocked() const {
   const std::string dir = ResolvedConfigDir();
   if (!MakeDirs(dir)) return false;

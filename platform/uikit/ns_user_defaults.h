@@ -31,9 +31,6 @@ class NSUserDefaults : public NSObject {
   // Stores `value` under `key` and writes the file. A write failure is
   // logged; the value stays set in memory.
   void setBool(bool value, const std::string& key);
-  void removeObjectForKey(const std::string& key);
-  // Writes the file; returns false iff that failed.
-  bool synchronize();
 
   // Returns the path of the file.
   static std::string FilePath();

@@ -18,14 +18,6 @@ std::shared_ptr<NSNumber> NSNumber::numberWithInteger(NSInteger value) {
   return number;
 }
 
-std::shared_ptr<NSNumber> NSNumber::numberWithUnsignedInteger(
-    NSUInteger value) {
-  auto number = std::make_shared<NSNumber>();
-  number->kind_ = Kind::kUnsigned;
-  number->unsigned_ = value;
-  return number;
-}
-
 std::shared_ptr<NSNumber> NSNumber::numberWithFloat(float value) {
   auto number = std::make_shared<NSNumber>();
   number->kind_ = Kind::kFloat;
@@ -45,8 +37,6 @@ double NSNumber::doubleValue() const {
     case Kind::kBool:
     case Kind::kInteger:
       return static_cast<double>(signed_);
-    case Kind::kUnsigned:
-      return static_cast<double>(unsigned_);
     case Kind::kFloat:
     case Kind::kDouble:
       break;
@@ -61,8 +51,6 @@ NSInteger NSNumber::integerValue() const {
     case Kind::kBool:
     case Kind::kInteger:
       return static_cast<NSInteger>(signed_);
-    case Kind::kUnsigned:
-      return static_cast<NSInteger>(unsigned_);
     case Kind::kFloat:
     case Kind::kDouble:
       break;
@@ -71,7 +59,6 @@ NSInteger NSNumber::integerValue() const {
 }
 
 NSUInteger NSNumber::unsignedIntegerValue() const {
-  if (kind_ == Kind::kUnsigned) return static_cast<NSUInteger>(unsigned_);
   return static_cast<NSUInteger>(integerValue());
 }
 
@@ -81,8 +68,6 @@ std::string NSNumber::description() const {
   std::ostringstream out;
   if (kind_ == Kind::kFloat || kind_ == Kind::kDouble) {
     out << floating_;
-  } else if (kind_ == Kind::kUnsigned) {
-    out << unsigned_;
   } else {
     out << signed_;
   }
@@ -104,12 +89,6 @@ std::shared_ptr<NSValue> NSValue::valueWithCGSize(CGSize size) {
 std::shared_ptr<NSValue> NSValue::valueWithCGRect(CGRect rect) {
   auto value = std::make_shared<NSValue>();
   value->storage_ = rect;
-  return value;
-}
-
-std::shared_ptr<NSValue> NSValue::valueWithUIEdgeInsets(UIEdgeInsets insets) {
-  auto value = std::make_shared<NSValue>();
-  value->storage_ = insets;
   return value;
 }
 
@@ -135,11 +114,6 @@ CGRect NSValue::CGRectValue() const {
   return rect ? *rect : CGRect{};
 }
 
-UIEdgeInsets NSValue::UIEdgeInsetsValue() const {
-  const UIEdgeInsets* insets = std::get_if<UIEdgeInsets>(&storage_);
-  return insets ? *insets : UIEdgeInsets{};
-}
-
 CGAffineTransform NSValue::CGAffineTransformValue() const {
   const CGAffineTransform* t = std::get_if<CGAffineTransform>(&storage_);
   return t ? *t : CGAffineTransform{};
@@ -149,10 +123,6 @@ namespace {
 bool FieldsEqual(CGPoint a, CGPoint b) { return a == b; }
 bool FieldsEqual(CGSize a, CGSize b) { return a == b; }
 bool FieldsEqual(CGRect a, CGRect b) { return a == b; }
-bool FieldsEqual(UIEdgeInsets a, UIEdgeInsets b) {
-  return a.top == b.top && a.left == b.left && a.bottom == b.bottom &&
-         a.right == b.right;
-}
 bool FieldsEqual(CGAffineTransform a, CGAffineTransform b) {
   return CGAffineTransformEqualToTransform(a, b);
 }
@@ -194,16 +164,4 @@ std::shared_ptr<NSDictionary> NSDictionary::dictionaryWithDictionary(
 id NSDictionary::objectForKey(const std::string& key) const {
   auto it = entries_.find(key);
   return it == entries_.end() ? nullptr : it->second;
-}
-
-void NSMutableDictionary::setObject(id value, const std::string& key) {
-  if (!value) {
-    entries_.erase(key);
-    return;
-  }
-  entries_[key] = std::move(value);
-}
-
-void NSMutableDictionary::removeObjectForKey(const std::string& key) {
-  entries_.erase(key);
 }

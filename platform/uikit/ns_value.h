@@ -1,9 +1,8 @@
 // Boxed values for dictionaries and animations: numbers that remember how
-// they were made (single or double precision, signed or unsigned), geometry
+// they were made (bool, integer, single or double precision), geometry
 // values, strings, and string-keyed dictionaries.
 //
-// Thread safety: immutable once made (NSMutableDictionary: one thread at a
-// time).
+// Thread safety: immutable once made.
 #ifndef PLATFORM_UIKIT_NS_VALUE_H_
 #define PLATFORM_UIKIT_NS_VALUE_H_
 
@@ -18,11 +17,10 @@
 
 class NSNumber : public NSObject {
  public:
-  enum class Kind { kBool, kInteger, kUnsigned, kFloat, kDouble };
+  enum class Kind { kBool, kInteger, kFloat, kDouble };
 
   static std::shared_ptr<NSNumber> numberWithBool(bool value);
   static std::shared_ptr<NSNumber> numberWithInteger(NSInteger value);
-  static std::shared_ptr<NSNumber> numberWithUnsignedInteger(NSUInteger value);
   static std::shared_ptr<NSNumber> numberWithFloat(float value);
   static std::shared_ptr<NSNumber> numberWithDouble(double value);
 
@@ -39,19 +37,16 @@ class NSNumber : public NSObject {
  private:
   Kind kind_ = Kind::kInteger;
   int64_t signed_ = 0;
-  uint64_t unsigned_ = 0;
   double floating_ = 0;
 };
 
 class NSValue : public NSObject {
  public:
-  using Storage =
-      std::variant<CGPoint, CGSize, CGRect, UIEdgeInsets, CGAffineTransform>;
+  using Storage = std::variant<CGPoint, CGSize, CGRect, CGAffineTransform>;
 
   static std::shared_ptr<NSValue> valueWithCGPoint(CGPoint point);
   static std::shared_ptr<NSValue> valueWithCGSize(CGSize size);
   static std::shared_ptr<NSValue> valueWithCGRect(CGRect rect);
-  static std::shared_ptr<NSValue> valueWithUIEdgeInsets(UIEdgeInsets insets);
   static std::shared_ptr<NSValue> valueWithCGAffineTransform(
       CGAffineTransform transform);
 
@@ -59,7 +54,6 @@ class NSValue : public NSObject {
   CGPoint CGPointValue() const;
   CGSize CGSizeValue() const;
   CGRect CGRectValue() const;
-  UIEdgeInsets UIEdgeInsetsValue() const;
   CGAffineTransform CGAffineTransformValue() const;
   const Storage& storage() const { return storage_; }
   // Returns true iff both hold the same type with equal fields.
@@ -99,15 +93,8 @@ class NSDictionary : public NSObject {
   NSUInteger count() const { return entries_.size(); }
   const Map& entries() const { return entries_; }
 
- protected:
+ private:
   Map entries_;
-};
-
-class NSMutableDictionary : public NSDictionary {
- public:
-  // Stores `value` under `key`; a null value removes the key.
-  void setObject(id value, const std::string& key);
-  void removeObjectForKey(const std::string& key);
 };
 
 #endif  // PLATFORM_UIKIT_NS_VALUE_H_

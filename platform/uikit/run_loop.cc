@@ -154,7 +154,9 @@ class MainDispatchQueue : public DispatchQueue {
   }
 };
 
-thread_local NSOperationQueue* current_operation_queue = nullptr;
+// The queue whose operation runs on this thread; expired once that queue is
+// destroyed (an operation may have dropped its last reference).
+thread_local std::weak_ptr<NSObject> current_operation_queue;
 
 }  // namespace
 
@@ -198,8 +200,8 @@ struct MainOperationQueueMaker {
   static std::shared_ptr<NSOperationQueue> Make() {
     auto queue = std::make_shared<NSOperationQueue>();
     queue->is_main_ = true;
-    queue->max_concurrent_ = 1;
-    queue->quality_ = NSQualityOfServiceUserInteractive;
+    queue->state_->max_concurrent = 1;
+    queue->state_->quality = NSQualityOfServiceUserInteractive;
     return queue;
   }
 };
@@ -207,14 +209,16 @@ struct MainOperationQueueMaker {
 NSOperationQueue::~NSOperationQueue() {
   std::thread worker;
   {
-    std::lock_guard<std::mutex> lock(mu_);
-    stopping_ = true;
+    std::lock_guard<std::mutex> lock(state_->mu);
+    state_->stopping = true;
     worker = std::move(worker_);
   }
-  changed_.notify_all();
+  state_->changed.notify_all();
   if (!worker.joinable()) return;
   if (worker.get_id() == std::this_thread::get_id()) {
-    worker.detach();  // The last owner was one of this queue's operations.
+    // The last owner was one of this queue's operations: the thread runs
+    // what is left on the shared state and ends.
+    worker.detach();
   } else {
     worker.join();
   }
@@ -227,8 +231,8 @@ std::shared_ptr<NSOperationQueue> NSOperationQueue::mainQueue() {
 }
 
 std::shared_ptr<NSOperationQueue> NSOperationQueue::currentQueue() {
-  if (current_operation_queue != nullptr) {
-    return current_operation_queue->shared_as<NSOperationQueue>();
+  if (auto queue = current_operation_queue.lock()) {
+    return std::static_pointer_cast<NSOperationQueue>(queue);
   }
   return NSThread::isMainThread() ? mainQueue() : nullptr;
 }
@@ -239,31 +243,36 @@ void NSOperationQueue::addOperationWithBlock(std::function<void()> block) {
     return;
   }
   {
-    std::lock_guard<std::mutex> lock(mu_);
-    if (stopping_) return;
-    operations_.push_back(std::move(block));
-    if (!worker_.joinable()) worker_ = std::thread([this] { RunWorker(); });
+    std::lock_guard<std::mutex> lock(state_->mu);
+    if (state_->stopping) return;
+    state_->operations.push_back(std::move(block));
+    if (!worker_.joinable()) {
+      worker_ = std::thread(RunWorker, state_, weak_from_this());
+    }
   }
-  changed_.notify_all();
+  state_->changed.notify_all();
 }
 
-void NSOperationQueue::RunWorker() {
-  current_operation_queue = this;
-  std::unique_lock<std::mutex> lock(mu_);
+void NSOperationQueue::RunWorker(const std::shared_ptr<State>& state,
+                                 std::weak_ptr<NSObject> queue) {
+  current_operation_queue = std::move(queue);
+  std::unique_lock<std::mutex> lock(state->mu);
   while (true) {
-    changed_.wait(lock, [this] { return stopping_ || !operations_.empty(); });
-    if (operations_.empty()) break;  // Stopping, with nothing left to run.
-    std::function<void()> operation = std::move(operations_.front());
-    operations_.pop_front();
-    ++running_;
+    state->changed.wait(lock, [&state] {
+      return state->stopping || !state->operations.empty();
+    });
+    if (state->operations.empty()) break;  // Stopping, with nothing left.
+    std::function<void()> operation = std::move(state->operations.front());
+    state->operations.pop_front();
+    ++state->running;
     lock.unlock();
     operation();
-    operation = nullptr;
+    operation = nullptr;  // May destroy the queue; `state` stays.
     lock.lock();
-    --running_;
-    changed_.notify_all();
+    --state->running;
+    state->changed.notify_all();
   }
-  current_operation_queue = nullptr;
+  current_operation_queue.reset();
 }
 
 void NSOperationQueue::waitUntilAllOperationsAreFinished() {
@@ -272,28 +281,30 @@ void NSOperationQueue::waitUntilAllOperationsAreFinished() {
     MainRunLoop::Get().RunUntilIdle();
     return;
   }
-  std::unique_lock<std::mutex> lock(mu_);
-  changed_.wait(lock, [this] { return operations_.empty() && running_ == 0; });
+  std::unique_lock<std::mutex> lock(state_->mu);
+  state_->changed.wait(lock, [this] {
+    return state_->operations.empty() && state_->running == 0;
+  });
 }
 
 void NSOperationQueue::setMaxConcurrentOperationCount(NSInteger count) {
-  std::lock_guard<std::mutex> lock(mu_);
-  max_concurrent_ = count;
+  std::lock_guard<std::mutex> lock(state_->mu);
+  state_->max_concurrent = count;
 }
 
 NSInteger NSOperationQueue::maxConcurrentOperationCount() const {
-  std::lock_guard<std::mutex> lock(mu_);
-  return max_concurrent_;
+  std::lock_guard<std::mutex> lock(state_->mu);
+  return state_->max_concurrent;
 }
 
 void NSOperationQueue::setQualityOfService(NSQualityOfService quality) {
-  std::lock_guard<std::mutex> lock(mu_);
-  quality_ = quality;
+  std::lock_guard<std::mutex> lock(state_->mu);
+  state_->quality = quality;
 }
 
 NSQualityOfService NSOperationQueue::qualityOfService() const {
-  std::lock_guard<std::mutex> lock(mu_);
-  return quality_;
+  std::lock_guard<std::mutex> lock(state_->mu);
+  return state_->quality;
 }
 
 bool NSOperationQueue::respondsToSelector(const std::string& selector) const {

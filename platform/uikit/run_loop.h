@@ -175,17 +175,23 @@ class NSOperationQueue : public NSObject {
 
  private:
   friend struct MainOperationQueueMaker;
-  void RunWorker();
+  // What the worker thread touches. It is shared with the thread, so that an
+  // operation may drop the last reference to its queue.
+  struct State {
+    std::mutex mu;
+    std::condition_variable changed;
+    std::deque<std::function<void()>> operations;            // Guarded by mu.
+    size_t running = 0;                                      // Guarded by mu.
+    bool stopping = false;                                   // Guarded by mu.
+    NSInteger max_concurrent = -1;                           // Guarded by mu.
+    NSQualityOfService quality = NSQualityOfServiceDefault;  // Guarded by mu.
+  };
+  static void RunWorker(const std::shared_ptr<State>& state,
+                        std::weak_ptr<NSObject> queue);
 
   bool is_main_ = false;
-  mutable std::mutex mu_;
-  std::condition_variable changed_;
-  std::deque<std::function<void()>> operations_;            // Guarded by mu_.
-  size_t running_ = 0;                                      // Guarded by mu_.
-  bool stopping_ = false;                                   // Guarded by mu_.
-  NSInteger max_concurrent_ = -1;                           // Guarded by mu_.
-  NSQualityOfService quality_ = NSQualityOfServiceDefault;  // Guarded by mu_.
-  std::thread worker_;                                      // Guarded by mu_.
+  const std::shared_ptr<State> state_ = std::make_shared<State>();
+  std::thread worker_;  // Guarded by state_->mu.
 };
 
 #endif  // PLATFORM_UIKIT_RUN_LOOP_H_

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -159,6 +161,23 @@ TEST(NSOperationQueue, PrivateQueueRunsOperationsOneAtATimeOnItsThread) {
   EXPECT_FALSE(saw_wrong_queue.load());
   ASSERT_EQ(order.size(), 50u);
   for (int i = 0; i < 50; ++i) EXPECT_EQ(order[static_cast<size_t>(i)], i);
+}
+
+TEST(NSOperationQueue, AnOperationMayDropTheLastReferenceToItsQueue) {
+  std::promise<void> released;
+  auto later_ran = std::make_shared<std::promise<void>>();
+  std::future<void> later_ran_done = later_ran->get_future();
+  auto queue = New<NSOperationQueue>();
+  // The first operation owns the queue once the test lets go of it; the queue
+  // is destroyed on its own thread when that operation ends, and the queued
+  // operation after it still runs.
+  queue->addOperationWithBlock(
+      [queue, released = released.get_future().share()] { released.wait(); });
+  queue->addOperationWithBlock([later_ran] { later_ran->set_value(); });
+  queue.reset();
+  released.set_value();
+  EXPECT_EQ(later_ran_done.wait_for(std::chrono::seconds(10)),
+            std::future_status::ready);
 }
 
 TEST(NSOperationQueue, CurrentQueueIsTheMainQueueOnTheMainThread) {

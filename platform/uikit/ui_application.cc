@@ -120,10 +120,6 @@ CGFloat UIScreen::scale() const {
   return PlatformSettings::Current().screen_scale;
 }
 
-std::shared_ptr<UICoordinateSpace> UIScreen::coordinateSpace() const {
-  return std::make_shared<InterfaceSpace>();
-}
-
 std::shared_ptr<UICoordinateSpace> UIScreen::fixedCoordinateSpace() const {
   if (!InterfaceSpaceIsOriented()) return std::make_shared<InterfaceSpace>();
   return std::make_shared<FixedSpace>();
@@ -190,13 +186,6 @@ CGRect UIWindow::convertRectToWindow(
   const CGRect corners =
       CGRectApplyAffineTransform(rect, layer()->TransformToSuperlayer());
   return corners;
-}
-
-CGRect UIWindow::convertRectFromWindow(
-    CGRect rect, const std::shared_ptr<UIWindow>& window) const {
-  if (window) return convertRectFromView(rect, window);
-  return CGRectApplyAffineTransform(
-      rect, CGAffineTransformInvert(layer()->TransformToSuperlayer()));
 }
 
 std::shared_ptr<NSURL> NSURL::URLWithString(std::string text) {

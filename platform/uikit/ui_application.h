@@ -90,8 +90,6 @@ class UIScreen : public NSObject {
   // The screen's rectangle in screen coordinates (see the file comment).
   CGRect bounds() const;
   CGFloat scale() const;
-  // The interface-oriented space (screen coordinates themselves).
-  std::shared_ptr<UICoordinateSpace> coordinateSpace() const;
   // The space fixed to the portrait-up device. REQUIRES: system version 8.0
   // or later (respondsToSelector("fixedCoordinateSpace")).
   std::shared_ptr<UICoordinateSpace> fixedCoordinateSpace() const;
@@ -119,8 +117,6 @@ class UIWindow : public UIView {
   // A null window means screen coordinates.
   CGRect convertRectToWindow(CGRect rect,
                              const std::shared_ptr<UIWindow>& window) const;
-  CGRect convertRectFromWindow(CGRect rect,
-                               const std::shared_ptr<UIWindow>& window) const;
 
  private:
   UIWindowLevel window_level_ = UIWindowLevelNormal;

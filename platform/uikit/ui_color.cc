@@ -25,22 +25,9 @@ std::shared_ptr<UIColor> UIColor::orangeColor() {
   return colorWithRed(1, 0.5, 0, 1);
 }
 
-std::shared_ptr<UIColor> UIColor::colorWithAlphaComponent(CGFloat alpha) const {
-  return colorWithRed(red_, green_, blue_, alpha);
-}
-
 CGColorRef UIColor::CGColor() const {
   return std::const_pointer_cast<UIColor>(
       std::static_pointer_cast<const UIColor>(shared_from_this()));
-}
-
-bool UIColor::getRed(CGFloat* red, CGFloat* green, CGFloat* blue,
-                     CGFloat* alpha) const {
-  if (red) *red = red_;
-  if (green) *green = green_;
-  if (blue) *blue = blue_;
-  if (alpha) *alpha = alpha_;
-  return true;
 }
 
 void UIColor::setFill() const {

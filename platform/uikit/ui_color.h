@@ -24,13 +24,8 @@ class UIColor : public NSObject {
   static std::shared_ptr<UIColor> clearColor();
   static std::shared_ptr<UIColor> orangeColor();
 
-  // Returns this colour with alpha `alpha`.
-  std::shared_ptr<UIColor> colorWithAlphaComponent(CGFloat alpha) const;
   // Returns this colour as a drawing-layer colour (the same object).
   CGColorRef CGColor() const;
-  // Writes the components; returns true.
-  bool getRed(CGFloat* red, CGFloat* green, CGFloat* blue,
-              CGFloat* alpha) const;
   // Makes this colour the fill colour of the current drawing context.
   void setFill() const;
 

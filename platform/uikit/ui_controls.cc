@@ -155,15 +155,8 @@ void UIImageView::drawRect(CGRect rect) {
 void UIControl::AddAction(const std::shared_ptr<NSObject>& target,
                           Action action, UIControlEvents events) {
   if (!action) return;
-  registrations_.push_back({target, target.get(), std::move(action), events});
-}
-
-void UIControl::removeTarget(const NSObject* target) {
-  registrations_.erase(
-      std::remove_if(
-          registrations_.begin(), registrations_.end(),
-          [target](const Registration& r) { return r.target_key == target; }),
-      registrations_.end());
+  registrations_.push_back(
+      {target, target != nullptr, std::move(action), events});
 }
 
 void UIControl::sendActionsForControlEvents(UIControlEvents events) {
@@ -172,7 +165,7 @@ void UIControl::sendActionsForControlEvents(UIControlEvents events) {
   for (const Registration& r : registrations) {
     if ((r.events & events) == 0) continue;
     std::shared_ptr<NSObject> target = r.target.lock();
-    if (target || r.target_key == nullptr) r.action(target.get(), sender);
+    if (target || !r.has_target) r.action(target.get(), sender);
   }
 }
 

@@ -109,7 +109,6 @@ class UIControl : public UIView {
   }
   void AddAction(const std::shared_ptr<NSObject>& target, Action action,
                  UIControlEvents events);
-  void removeTarget(const NSObject* target);
   // Sends the actions registered for any of `events`, in the order added.
   void sendActionsForControlEvents(UIControlEvents events);
 
@@ -124,7 +123,7 @@ class UIControl : public UIView {
  private:
   struct Registration {
     std::weak_ptr<NSObject> target;
-    const NSObject* target_key;
+    bool has_target;  // An expired target drops the action.
     Action action;
     UIControlEvents events;
   };
@@ -147,7 +146,6 @@ class UIButton : public UIControl {
   static std::shared_ptr<UIButton> buttonWithType(UIButtonType type);
   void initWithFrame(CGRect frame) override;
 
-  UIButtonType buttonType() const { return type_; }
   void setTitle(const std::string& title, UIControlState state);
   std::string titleForState(UIControlState state) const;
   void setTitleColor(std::shared_ptr<UIColor> color, UIControlState state);

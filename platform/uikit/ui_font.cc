@@ -165,7 +165,7 @@ void DrawText(CGContextRef context, CGRect rect, const NSAttributedString& text,
   const std::shared_ptr<UIColor> color =
       style.color ? style.color : UIColor::blackColor();
   cairo_set_source_rgba(cr, color->red(), color->green(), color->blue(),
-                        color->alpha() * context->state().alpha);
+                        color->alpha());
   cairo_move_to(cr, rect.origin.x, rect.origin.y);
   pango_cairo_show_layout(cr, layout);
   g_object_unref(layout);

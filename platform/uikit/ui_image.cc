@@ -21,14 +21,6 @@ size_t CGImage::height() const {
   return static_cast<size_t>(cairo_image_surface_get_height(surface_));
 }
 
-size_t CGImageGetWidth(const CGImageRef& image) {
-  return image ? image->width() : 0;
-}
-
-size_t CGImageGetHeight(const CGImageRef& image) {
-  return image ? image->height() : 0;
-}
-
 namespace {
 
 bool IsFile(const std::string& path) {
@@ -192,10 +184,8 @@ void UIImage::drawInRect(CGRect rect) const {
                                -src_x[column] * scale_, -src_y[row] * scale_);
       cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
       cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-      cairo_set_operator(cr, context->state().blend_mode == kCGBlendModeSourceIn
-                                 ? CAIRO_OPERATOR_IN
-                                 : CAIRO_OPERATOR_OVER);
-      cairo_paint_with_alpha(cr, context->state().alpha);
+      context->ApplyBlendMode();
+      cairo_paint(cr);
       cairo_restore(cr);
     }
   }

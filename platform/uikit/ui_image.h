@@ -38,8 +38,6 @@ class CGImage : public NSObject {
   cairo_surface_t* surface_;
 };
 using CGImageRef = std::shared_ptr<CGImage>;
-size_t CGImageGetWidth(const CGImageRef& image);
-size_t CGImageGetHeight(const CGImageRef& image);
 
 enum UIImageRenderingMode : NSInteger {
   UIImageRenderingModeAutomatic = 0,

@@ -283,7 +283,6 @@ void UIView::layoutSublayersOfLayer(CALayer* /*layer*/) {
   std::shared_ptr<UIViewController> controller = viewController();
   if (controller) controller->viewWillLayoutSubviews();
   layoutSubviews();
-  if (controller) controller->viewDidLayoutSubviews();
 }
 
 CGSize UIView::sizeThatFits(CGSize /*size*/) const { return bounds().size; }
@@ -309,14 +308,6 @@ void UIView::addConstraint(
 void UIView::addConstraints(
     const std::vector<std::shared_ptr<NSLayoutConstraint>>& constraints) {
   for (const auto& constraint : constraints) addConstraint(constraint);
-}
-
-void UIView::removeConstraint(
-    const std::shared_ptr<NSLayoutConstraint>& constraint) {
-  constraints_.erase(
-      std::remove(constraints_.begin(), constraints_.end(), constraint),
-      constraints_.end());
-  setNeedsLayout();
 }
 
 void UIView::drawRect(CGRect /*rect*/) {}

@@ -168,7 +168,6 @@ class UIView : public UIResponder, public CALayerDelegate {
   void addConstraint(const std::shared_ptr<NSLayoutConstraint>& constraint);
   void addConstraints(
       const std::vector<std::shared_ptr<NSLayoutConstraint>>& constraints);
-  void removeConstraint(const std::shared_ptr<NSLayoutConstraint>& constraint);
   const std::vector<std::shared_ptr<NSLayoutConstraint>>& constraints() const {
     return constraints_;
   }

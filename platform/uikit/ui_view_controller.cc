@@ -73,27 +73,10 @@ void UIViewController::presentViewController(
     std::function<void()> completion) {
   if (!controller || presented_) return;
   presented_ = controller;
-  controller->presenting_ = shared_as<UIViewController>();
   std::shared_ptr<UIView> host = view();
   if (std::shared_ptr<UIWindow> window = host->window()) host = window;
   FillWith(host, controller->view());
   if (IsInVisibleWindow(host)) controller->NotifyAppearance(true, animated);
-  if (completion) MainRunLoop::Get().Post(std::move(completion));
-}
-
-void UIViewController::dismissViewControllerAnimated(
-    bool animated, std::function<void()> completion) {
-  std::shared_ptr<UIViewController> presenter =
-      presented_ ? shared_as<UIViewController>() : presentingViewController();
-  if (presenter && presenter->presented_) {
-    std::shared_ptr<UIViewController> gone = std::move(presenter->presented_);
-    presenter->presented_ = nullptr;
-    gone->presenting_.reset();
-    const bool visible = IsInVisibleWindow(gone->view_);
-    if (visible) gone->viewWillDisappear(animated);
-    if (gone->view_) gone->view_->removeFromSuperview();
-    if (visible) gone->viewDidDisappear(animated);
-  }
   if (completion) MainRunLoop::Get().Post(std::move(completion));
 }
 
@@ -159,15 +142,6 @@ UINavigationController::popViewControllerAnimated(bool animated) {
 std::shared_ptr<UIViewController> UINavigationController::topViewController()
     const {
   return stack_.empty() ? nullptr : stack_.back();
-}
-
-std::shared_ptr<UIViewController>
-UINavigationController::visibleViewController() const {
-  std::shared_ptr<UIViewController> top = topViewController();
-  if (top && top->presentedViewController()) {
-    return top->presentedViewController();
-  }
-  return top;
 }
 
 void UINavigationController::viewDidLoad() {

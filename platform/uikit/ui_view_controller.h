@@ -37,7 +37,6 @@ class UIViewController : public UIResponder {
   virtual void viewWillDisappear(bool animated) { (void)animated; }
   virtual void viewDidDisappear(bool animated) { (void)animated; }
   virtual void viewWillLayoutSubviews() {}
-  virtual void viewDidLayoutSubviews() {}
   virtual void viewWillTransitionToSize(
       CGSize size, const std::shared_ptr<UIViewControllerTransitionCoordinator>&
                        coordinator) {
@@ -53,18 +52,11 @@ class UIViewController : public UIResponder {
   const std::shared_ptr<UIViewController>& presentedViewController() const {
     return presented_;
   }
-  std::shared_ptr<UIViewController> presentingViewController() const {
-    return presenting_.lock();
-  }
   // Shows `controller`'s view over this one's window, filling it; the
   // completion runs on the next turn of the main run loop.
   void presentViewController(
       const std::shared_ptr<UIViewController>& controller, bool animated,
       std::function<void()> completion);
-  // Dismisses the controller this one presents (or this one, when it is
-  // presented itself); the completion runs on the next turn.
-  void dismissViewControllerAnimated(bool animated,
-                                     std::function<void()> completion);
 
   // Runs the appear (or disappear) pair of callbacks.
   void NotifyAppearance(bool appearing, bool animated);
@@ -73,7 +65,6 @@ class UIViewController : public UIResponder {
   friend class UINavigationController;
   std::shared_ptr<UIView> view_;
   std::shared_ptr<UIViewController> presented_;
-  std::weak_ptr<UIViewController> presenting_;
   std::weak_ptr<UINavigationController> navigation_controller_;
 };
 
@@ -95,7 +86,6 @@ class UINavigationController : public UIViewController {
   // left.
   std::shared_ptr<UIViewController> popViewControllerAnimated(bool animated);
   std::shared_ptr<UIViewController> topViewController() const;
-  std::shared_ptr<UIViewController> visibleViewController() const;
 
   // Shows the top controller's view in the newly loaded navigation view.
   void viewDidLoad() override;

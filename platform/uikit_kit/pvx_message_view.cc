@@ -110,7 +110,8 @@ void PVXHUDMessageViewDefault::initWithMessage(
       button->setTitleColor(message_->highlightedButtonTextColor(),
                             UIControlStateHighlighted);
     }
-    button->setContentEdgeInsets({0, 8, 0, 8});
+    button->setContentEdgeInsets({0, kit_values::kMessageButtonPadding, 0,
+                                  kit_values::kMessageButtonPadding});
     button->setAccessibilityIdentifier(
         action ? action->accessibilityIdentifier() : "");
     button->addTarget(shared_as<PVXHUDMessageViewDefault>(),

@@ -89,8 +89,6 @@ class PVXHUDMessageViewDefault : public PVXHUDMessageView {
   void initWithMessage(std::shared_ptr<PVXHUDMessageDisplay> message,
                        DismissHandler dismiss_handler) override;
 
-  const std::shared_ptr<UILabel>& textLabel() const { return label_; }
-  const std::shared_ptr<UIImageView>& imageView() const { return image_view_; }
   const std::vector<std::shared_ptr<UIButton>>& actionButtons() const {
     return buttons_;
   }

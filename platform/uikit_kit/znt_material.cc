@@ -56,31 +56,27 @@ std::shared_ptr<ZNTColorGroup> ZNTColorGroup::colorGroupWithTones(
 
 namespace {
 
-std::shared_ptr<UIColor> Rgb(int r, int g, int b) {
-  return UIColor::colorWithRed(r / 255.0, g / 255.0, b / 255.0, 1);
+std::shared_ptr<ZNTColorGroup> GroupOf(const int (&tones)[10][3],
+                                       const int (&accent)[3]) {
+  auto rgb = [](const int(&c)[3]) {
+    return UIColor::colorWithRed(c[0] / 255.0, c[1] / 255.0, c[2] / 255.0, 1);
+  };
+  std::array<std::shared_ptr<UIColor>, 10> colors;
+  for (size_t i = 0; i < colors.size(); ++i) colors[i] = rgb(tones[i]);
+  return ZNTColorGroup::colorGroupWithTones(std::move(colors), rgb(accent));
 }
 
 }  // namespace
 
 std::shared_ptr<ZNTColorGroup> ZNTColorGroup::greyColors() {
-  static const auto* const group =
-      new std::shared_ptr<ZNTColorGroup>(colorGroupWithTones(
-          {Rgb(250, 250, 250), Rgb(245, 245, 245), Rgb(238, 238, 238),
-           Rgb(224, 224, 224), Rgb(189, 189, 189), Rgb(158, 158, 158),
-           Rgb(117, 117, 117), Rgb(97, 97, 97), Rgb(66, 66, 66),
-           Rgb(33, 33, 33)},
-          Rgb(117, 117, 117)));
+  static const auto* const group = new std::shared_ptr<ZNTColorGroup>(
+      GroupOf(kit_values::kGreyTones, kit_values::kGreyAccent));
   return *group;
 }
 
 std::shared_ptr<ZNTColorGroup> ZNTColorGroup::blueColors() {
-  static const auto* const group =
-      new std::shared_ptr<ZNTColorGroup>(colorGroupWithTones(
-          {Rgb(227, 242, 253), Rgb(187, 222, 251), Rgb(144, 202, 249),
-           Rgb(100, 181, 246), Rgb(66, 165, 245), Rgb(33, 150, 243),
-           Rgb(30, 136, 229), Rgb(25, 118, 210), Rgb(21, 101, 192),
-           Rgb(13, 71, 161)},
-          Rgb(68, 138, 255)));
+  static const auto* const group = new std::shared_ptr<ZNTColorGroup>(
+      GroupOf(kit_values::kBlueTones, kit_values::kBlueAccent));
   return *group;
 }
 
@@ -121,12 +117,11 @@ void ZNTButton::setEnabledBackgroundColor(std::shared_ptr<UIColor> color) {
   UpdateBackground();
 }
 
-void ZNTButton::setCustomTitleColor(std::shared_ptr<UIColor> color) {
-  custom_title_color_ = std::move(color);
+void ZNTButton::setCustomTitleColor(const std::shared_ptr<UIColor>& color) {
   for (UIControlState state :
        {UIControlStateNormal, UIControlStateHighlighted, UIControlStateDisabled,
         UIControlStateSelected}) {
-    setTitleColor(custom_title_color_, state);
+    setTitleColor(color, state);
   }
 }
 

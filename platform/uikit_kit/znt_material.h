@@ -72,15 +72,9 @@ class ZNTButton : public UIButton {
   bool isFloating() const { return floating_; }
   bool isMiniSize() const { return mini_size_; }
   // The background while enabled (a floating button's disc).
-  const std::shared_ptr<UIColor>& enabledBackgroundColor() const {
-    return enabled_background_;
-  }
   void setEnabledBackgroundColor(std::shared_ptr<UIColor> color);
   // The title colour for every state, replacing the group's.
-  const std::shared_ptr<UIColor>& customTitleColor() const {
-    return custom_title_color_;
-  }
-  void setCustomTitleColor(std::shared_ptr<UIColor> color);
+  void setCustomTitleColor(const std::shared_ptr<UIColor>& color);
 
   // A floating button is a fixed disc; a flat one its title plus padding.
   CGSize sizeThatFits(CGSize size) const override;
@@ -94,7 +88,6 @@ class ZNTButton : public UIButton {
   bool floating_ = false;
   bool mini_size_ = false;
   std::shared_ptr<UIColor> enabled_background_;
-  std::shared_ptr<UIColor> custom_title_color_;
 };
 
 #endif  // PLATFORM_UIKIT_KIT_ZNT_MATERIAL_H_
