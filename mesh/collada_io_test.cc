@@ -1,5 +1,6 @@
 #include "mesh/collada_io.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -15,6 +16,11 @@
 #include "mesh/testing/mesh_values.h"
 
 namespace {
+
+using ::testing::Eq;
+using ::testing::StrEq;
+using ::testing::Throws;
+using ::testing::ThrowsMessage;
 
 Mesh OneTriangle() {
   Mesh mesh;
@@ -346,12 +352,8 @@ TEST(ImportDae, UnknownSourceThrowsErrorAndKeepsEarlierGeometries) {
     const std::string document = Document(geometries);
     std::istringstream in(document);
     Mesh mesh;
-    try {
-      Import_DAE(in, &mesh);
-      ADD_FAILURE() << "no exception";
-    } catch (const std::string& error) {
-      EXPECT_EQ(error, "Error");
-    }
+    EXPECT_THAT([&] { Import_DAE(in, &mesh); },
+                Throws<std::string>(Eq("Error")));
     EXPECT_EQ(mesh.vertices.size(), 3u);
     EXPECT_EQ(mesh.indices.size(), 3u);
   }
@@ -368,12 +370,9 @@ TEST(ImportDae, UnreadableInputLeavesTheMeshUntouched) {
     EXPECT_EQ(mesh.comment, "kept");
   }
 
-  try {
-    Import_DAE("/nonexistent/dir/in.dae", &mesh);
-    ADD_FAILURE() << "no exception";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Could not open input file.");
-  }
+  EXPECT_THAT(
+      [&] { Import_DAE("/nonexistent/dir/in.dae", &mesh); },
+      ThrowsMessage<std::runtime_error>(StrEq("Could not open input file.")));
   EXPECT_EQ(mesh.comment, "kept");
 }
 
@@ -388,12 +387,9 @@ TEST(DaeIo, FileVariantsRoundTripAndReportFailures) {
   EXPECT_EQ(Flatten(read.vertices), Flatten(mesh.vertices));
   EXPECT_EQ(read.indices, mesh.indices);
 
-  try {
-    Export_DAE("/nonexistent/dir/out.dae", &mesh, options);
-    ADD_FAILURE() << "no exception";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Could not open output file.");
-  }
+  EXPECT_THAT(
+      [&] { Export_DAE("/nonexistent/dir/out.dae", &mesh, options); },
+      ThrowsMessage<std::runtime_error>(StrEq("Could not open output file.")));
 }
 
 TEST(DaeIo, ImportersAndFileExporterSetTheNumericLocaleToC) {

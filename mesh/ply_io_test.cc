@@ -1,5 +1,6 @@
 #include "mesh/ply_io.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,6 +15,9 @@
 #include "mesh/testing/mesh_values.h"
 
 namespace {
+
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
 
 // A file path under the test's temporary folder, removed afterwards.
 class TempPath {
@@ -237,12 +241,9 @@ TEST(ImportPly, ReportsFailures) {
 
   Mesh mesh;
   mesh.comment = "old";
-  try {
-    Import_PLY("/nonexistent/dir/in.ply", &mesh);
-    ADD_FAILURE() << "no exception";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Unable to open PLY file.");
-  }
+  EXPECT_THAT(
+      [&] { Import_PLY("/nonexistent/dir/in.ply", &mesh); },
+      ThrowsMessage<std::runtime_error>(StrEq("Unable to open PLY file.")));
   EXPECT_EQ(mesh.comment, "");
 }
 
@@ -350,12 +351,9 @@ TEST(PlyIo, SetsTheNumericLocaleToC) {
 TEST(PlyIo, UnwritablePathThrows) {
   Mesh mesh;
   Options options;
-  try {
-    Export_PLY("/nonexistent/dir/out.ply", &mesh, options);
-    ADD_FAILURE() << "no exception";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Could not open output file.");
-  }
+  EXPECT_THAT(
+      [&] { Export_PLY("/nonexistent/dir/out.ply", &mesh, options); },
+      ThrowsMessage<std::runtime_error>(StrEq("Could not open output file.")));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "mesh/stl_io.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,9 @@
 #include "mesh/testing/mesh_values.h"
 
 namespace {
+
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
 
 struct Facet {
   Vector3 a, b, c;
@@ -160,12 +164,9 @@ TEST(ImportStl, RejectsFilesOfTheWrongLength) {
     std::istringstream in(c.file);
     Mesh mesh;
     mesh.vertices.resize(2);
-    try {
-      Import_STL(in, &mesh);
-      ADD_FAILURE() << "no exception";
-    } catch (const std::runtime_error& e) {
-      EXPECT_STREQ(e.what(), "Invalid format - not a valid STL file.");
-    }
+    EXPECT_THAT([&] { Import_STL(in, &mesh); },
+                ThrowsMessage<std::runtime_error>(
+                    StrEq("Invalid format - not a valid STL file.")));
     EXPECT_TRUE(mesh.vertices.empty());
     EXPECT_EQ(mesh.comment, c.comment);
   }
@@ -233,12 +234,9 @@ TEST(ExportStl, RejectsIndicesOutsideTheVertices) {
     mesh.indices = {0, 1, 2, 2, bad, 0};
     std::ostringstream out;
     Options options;
-    try {
-      Export_STL(out, &mesh, options);
-      ADD_FAILURE() << "no exception";
-    } catch (const std::runtime_error& e) {
-      EXPECT_STREQ(e.what(), "Invalid mesh - vertex index out of range.");
-    }
+    EXPECT_THAT([&] { Export_STL(out, &mesh, options); },
+                ThrowsMessage<std::runtime_error>(
+                    StrEq("Invalid mesh - vertex index out of range.")));
     EXPECT_EQ(out.str(), "");
   }
 }
@@ -274,19 +272,13 @@ TEST(StlIo, PathsThatCannotBeOpenedThrow) {
   Mesh mesh;
   mesh.comment = "kept";
   Options options;
-  try {
-    Import_STL("/nonexistent/dir/in.stl", &mesh);
-    ADD_FAILURE() << "no exception";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Could not open input file.");
-  }
+  EXPECT_THAT(
+      [&] { Import_STL("/nonexistent/dir/in.stl", &mesh); },
+      ThrowsMessage<std::runtime_error>(StrEq("Could not open input file.")));
   EXPECT_EQ(mesh.comment, "kept");
-  try {
-    Export_STL("/nonexistent/dir/out.stl", &mesh, options);
-    ADD_FAILURE() << "no exception";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Could not open output file.");
-  }
+  EXPECT_THAT(
+      [&] { Export_STL("/nonexistent/dir/out.stl", &mesh, options); },
+      ThrowsMessage<std::runtime_error>(StrEq("Could not open output file.")));
 }
 
 TEST(StlIo, LeavesTheNumericLocaleAlone) {

@@ -17,10 +17,11 @@ int ImageInputTypeToTileType(ImageInputType input_type) {
 }
 
 // Copies the rectangle of `image` at (`x`, `y`) of `width` x `height` pixels,
-// clipped to the image, into `buffer`, whose rows are `width` pixels long.
-// The source rows are taken to be of equal length without gaps. Offsets are
-// 64-bit, so images of any size are safe; the part of `buffer` outside the
-// clipped rectangle is not written.
+// clipped to the image, into `buffer`, whose rows are `width` pixels long,
+// and zeroes the part of `buffer` outside the clipped rectangle, so that no
+// stale heap memory reaches a texture. The source rows are taken to be of
+// equal length without gaps. Offsets are 64-bit, so images of any size are
+// safe.
 void FillImageBuffer(const nacre::Image& image, int64_t x, int64_t y,
                      int64_t width, int64_t height, uint8_t* buffer) {
   const uint8_t* source = image.GetData()->GetData<uint8_t>();
@@ -30,12 +31,16 @@ void FillImageBuffer(const nacre::Image& image, int64_t x, int64_t y,
   const uint64_t row_bytes = image.GetDataSize() / image_height;
   const uint64_t bytes_per_pixel = row_bytes / image_width;
   const uint64_t dst_stride = bytes_per_pixel * static_cast<uint64_t>(width);
+  const uint64_t buffer_bytes = dst_stride * static_cast<uint64_t>(height);
 
   const int64_t copy_width =
       std::min(width, static_cast<int64_t>(image_width) - x);
   const int64_t copy_height =
       std::min(height, static_cast<int64_t>(image_height) - y);
-  if (x < 0 || y < 0 || copy_width <= 0 || copy_height <= 0) return;
+  if (x < 0 || y < 0 || copy_width <= 0 || copy_height <= 0) {
+    std::memset(buffer, 0, buffer_bytes);
+    return;
+  }
   const uint64_t copy_bytes =
       static_cast<uint64_t>(copy_width) * bytes_per_pixel;
 
@@ -45,9 +50,15 @@ void FillImageBuffer(const nacre::Image& image, int64_t x, int64_t y,
   for (int64_t row = 0; row < copy_height; ++row) {
     std::memcpy(buffer + destination_offset, source + source_offset,
                 copy_bytes);
+    if (copy_bytes < dst_stride) {
+      std::memset(buffer + destination_offset + copy_bytes, 0,
+                  dst_stride - copy_bytes);
+    }
     destination_offset += dst_stride;
     source_offset += row_bytes;
   }
+  std::memset(buffer + destination_offset, 0,
+              buffer_bytes - destination_offset);
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 //   provider->GetTile(TileCoord(3, 1), &tile);  // a new 512 x 512 image
 //
 // Every tile image has the full tile size; the part of an edge tile that lies
-// beyond the panorama is left unwritten (the renderable's texture scale keeps
-// it from being shown).
+// beyond the panorama is zero (the renderable's texture scale keeps it from
+// being shown).
 #ifndef PANO_IMAGE_SPLITTER_TILE_PROVIDER_H_
 #define PANO_IMAGE_SPLITTER_TILE_PROVIDER_H_
 

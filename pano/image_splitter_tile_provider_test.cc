@@ -214,6 +214,41 @@ TEST(ImageSplitterTileProvider, CopiesTheSourceRectanglesOfEachEye) {
   }
 }
 
+// Frees a heap block of `size` bytes full of 0xAB, which the allocator hands
+// out again for the next block of that size (under AddressSanitizer, new
+// blocks are filled with a non-zero byte anyway).
+void LeaveDirtyHeapBlock(size_t size) {
+  uint8_t* volatile block = new uint8_t[size];
+  std::memset(block, 0xAB, size);
+  delete[] block;
+}
+
+TEST(ImageSplitterTileProvider, ZeroesWhatLiesBeyondThePanorama) {
+  // 10 x 6 pixels in tiles of 4: tile (2, 1) holds 2 x 2 source pixels,
+  // tile (0, 3) lies wholly below the image.
+  auto provider =
+      MakeProvider(MakeCoordinateImage(10, 6), 4, ImageInputType::kMono);
+  ASSERT_TRUE(provider->Init());
+  const size_t tile_bytes = Image::ComputeDataSize(Image::kRgb888, 4, 4);
+  for (const TileCoord coord : {TileCoord(2, 1), TileCoord(0, 3)}) {
+    SCOPED_TRACE(std::to_string(coord.x) + " " + std::to_string(coord.y));
+    LeaveDirtyHeapBlock(tile_bytes);
+    Tile tile;
+    ASSERT_TRUE(provider->GetTile(coord, &tile));
+    const uint8_t* pixels = tile.left_image->GetData()->GetData<uint8_t>();
+    const uint32_t copied = coord.y == 1 ? 2 : 0;
+    for (uint32_t row = 0; row < 4; ++row) {
+      for (uint32_t column = 0; column < 4; ++column) {
+        if (row < copied && column < copied) continue;
+        const uint8_t* got = pixels + (size_t{row} * 4 + column) * 3;
+        EXPECT_EQ(got[0] | got[1] | got[2], 0)
+            << "pixel (" << column << ", " << row << ")";
+      }
+    }
+    if (copied > 0) ExpectHoldsRectangle(*tile.left_image, 8, 4, 2, 2);
+  }
+}
+
 TEST(ImageSplitterTileProvider, FailedDecodeKeepsTheDefaults) {
   for (const ImagePtr& image : {ImagePtr(), ImagePtr(new Image)}) {
     auto provider = MakeProvider(image, 512, ImageInputType::kMono);

@@ -43,7 +43,8 @@ class KinematicPoint {
   // Mass 1 at the origin, at rest, steps of 11 ms, semi-implicit Euler.
   KinematicPoint();
   // `mass` at `position`, at rest, steps of `step_seconds` (truncated to
-  // whole nanoseconds), semi-implicit Euler.
+  // whole nanoseconds), semi-implicit Euler. REQUIRES: `step_seconds` is
+  // finite and >= 0.
   KinematicPoint(T mass, const PointType& position, T step_seconds);
   // The same with `integrator` in place of semi-implicit Euler.
   KinematicPoint(T mass, const PointType& position, T step_seconds,

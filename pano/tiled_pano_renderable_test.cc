@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -23,37 +22,20 @@
 #include "platform/nacre/base/logging.h"
 #include "platform/nacre/scene/asset_composer.h"
 #include "platform/nacre/scene/texture.h"
+#include "runtime/internal/notification.h"
 
 namespace vr {
 namespace {
 
+using lumo::internal::Notification;
 using nacre::LogSeverity;
 using nacre::NodePtr;
 using nacre::ScopedLogCapture;
 using nacre::TexturePtr;
 
-constexpr auto kPatience = std::chrono::seconds(20);
+constexpr auto kPatience = Notification::kPatience;
 constexpr char kSuccessLine[] =
     "All tiles have been fetched successfully. Number of quads: ";
-
-// A one-shot event that threads wait on.
-class Notification {
- public:
-  void Notify() {
-    std::lock_guard<std::mutex> lock(mu_);
-    notified_ = true;
-    cv_.notify_all();
-  }
-  bool WaitFor() {
-    std::unique_lock<std::mutex> lock(mu_);
-    return cv_.wait_for(lock, kPatience, [this] { return notified_; });
-  }
-
- private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  bool notified_ = false;
-};
 
 // What a FakeTileProvider saw, kept beyond its life.
 class Journal {

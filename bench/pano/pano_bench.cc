@@ -72,7 +72,10 @@ void BM_SplitterDecodeAndCut(benchmark::State& state) {
     ImageSplitterTileProvider provider(
         ImageSource::FromBytes(jpeg, ImageSourceOptions()), kTile,
         ImageInputType::kMono);
-    if (!provider.Init()) state.SkipWithError("decode failed");
+    if (!provider.Init()) {
+      state.SkipWithError("decode failed");
+      break;
+    }
     std::vector<Tile> tiles(kTilesX * kTilesY);
     for (int x = 0; x < kTilesX; ++x) {
       for (int y = 0; y < kTilesY; ++y)
@@ -93,8 +96,11 @@ void BM_TurboJpegDecodeOnly(benchmark::State& state) {
   for (auto _ : state) {
     std::unique_ptr<uint8_t[]> pixels(
         new uint8_t[static_cast<size_t>(kWidth) * kHeight * 3]);
-    tjDecompress2(handle, jpeg.data(), jpeg.size(), pixels.get(), kWidth, 0,
-                  kHeight, TJPF_RGB, 0);
+    if (tjDecompress2(handle, jpeg.data(), jpeg.size(), pixels.get(), kWidth, 0,
+                      kHeight, TJPF_RGB, 0) != 0) {
+      state.SkipWithError("decode failed");
+      break;
+    }
     benchmark::DoNotOptimize(pixels.get());
   }
   tjDestroy(handle);
@@ -111,8 +117,11 @@ void BM_NaiveDecodeAndCopy(benchmark::State& state) {
   FaultCounter faults(&state);
   for (auto _ : state) {
     std::unique_ptr<uint8_t[]> pixels(new uint8_t[kRowBytes * kHeight]);
-    tjDecompress2(handle, jpeg.data(), jpeg.size(), pixels.get(), kWidth, 0,
-                  kHeight, TJPF_RGB, 0);
+    if (tjDecompress2(handle, jpeg.data(), jpeg.size(), pixels.get(), kWidth, 0,
+                      kHeight, TJPF_RGB, 0) != 0) {
+      state.SkipWithError("decode failed");
+      break;
+    }
     std::vector<std::unique_ptr<uint8_t[]>> tiles;
     tiles.reserve(kTilesX * kTilesY);
     for (int x = 0; x < kTilesX; ++x) {

@@ -5,8 +5,9 @@
 //
 //   UsageLogOptions options;
 //   options.ca_bundle_output = "out/endpoint_ca.pem";
-//   std::unique_ptr<UsageLog> usage = UsageLog::Start(options, &std::cout,
-//   &error); usage->Log(vesperlog::VREvent::START_SDK_APPLICATION, nullptr);
+//   std::unique_ptr<UsageLog> usage =
+//       UsageLog::Start(options, &std::cout, &error);
+//   usage->Log(vesperlog::VREvent::START_SDK_APPLICATION, nullptr);
 //   std::string failure = usage->WaitForUploads(std::chrono::seconds(20));
 //
 // Thread safety: Log may be called from any thread; Start, WaitForUploads

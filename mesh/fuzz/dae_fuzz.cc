@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the COLLADA stream reader and writes back what it
-// read.
+// read, also after a failure.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -7,18 +7,16 @@
 #include <string>
 
 #include "mesh/collada_io.h"
-#include "mesh/stl_io.h"
+#include "mesh/fuzz/write_back.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
   Mesh mesh;
   try {
     Import_DAE(in, &mesh);
-    std::ostringstream out;
-    Options options;
-    Export_STL(out, &mesh, options);
   } catch (const std::runtime_error&) {
   } catch (const std::string&) {
   }
+  WriteBack(&mesh);
   return 0;
 }

@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes, as an in-memory file, to the PLY reader and writes
-// back what it read.
+// back what it read, also after a failure.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -7,12 +7,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
+#include "mesh/fuzz/write_back.h"
 #include "mesh/ply_io.h"
-#include "mesh/stl_io.h"
 
 namespace {
 
@@ -36,10 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Mesh mesh;
   try {
     Import_PLY(path.c_str(), &mesh);
-    std::ostringstream out;
-    Options options;
-    Export_STL(out, &mesh, options);
   } catch (const std::runtime_error&) {
   }
+  WriteBack(&mesh);
   return 0;
 }

@@ -1,10 +1,12 @@
-// Feeds arbitrary bytes to the STL stream reader and writes back what it read.
+// Feeds arbitrary bytes to the STL stream reader and writes back what it
+// read, also after a failure.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
+#include "mesh/fuzz/write_back.h"
 #include "mesh/stl_io.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -12,10 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Mesh mesh;
   try {
     Import_STL(in, &mesh);
-    std::ostringstream out;
-    Options options;
-    Export_STL(out, &mesh, options);
   } catch (const std::runtime_error&) {
   }
+  WriteBack(&mesh);
   return 0;
 }
