@@ -18,6 +18,8 @@
 namespace {
 
 constexpr char kUnableToLoad[] = "Unable to load PLY file.";
+// A file export whose data did not all reach the file (a full disk, say).
+constexpr char kCouldNotWrite[] = "Could not write output file.";
 
 struct PlyReadContext {
   Mesh* mesh = nullptr;
@@ -338,4 +340,5 @@ void Export_PLY(const char* path, Mesh* mesh, Options& options) {
   }
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   out.close();
+  if (out.fail()) throw std::runtime_error(kCouldNotWrite);
 }

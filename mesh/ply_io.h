@@ -31,8 +31,9 @@
 // failure the mesh holds what was read up to it.
 void Import_PLY(const char* path, Mesh* mesh);
 
-// Writes `mesh` as an ASCII PLY file at `path`, truncating it. A failing
-// close only sets the stream's failure state.
+// Writes `mesh` as an ASCII PLY file at `path`, truncating it. Throws
+// std::runtime_error "Could not write output file." when the data did not
+// all reach the file.
 void Export_PLY(const char* path, Mesh* mesh, Options& options);
 
 #endif  // MESH_PLY_IO_H_

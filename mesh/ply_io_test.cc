@@ -348,12 +348,15 @@ TEST(PlyIo, SetsTheNumericLocaleToC) {
   EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
 }
 
-TEST(PlyIo, UnwritablePathThrows) {
+TEST(PlyIo, UnwritablePathOrFullDeviceThrows) {
   Mesh mesh;
   Options options;
   EXPECT_THAT(
       [&] { Export_PLY("/nonexistent/dir/out.ply", &mesh, options); },
       ThrowsMessage<std::runtime_error>(StrEq("Could not open output file.")));
+  EXPECT_THAT(
+      [&] { Export_PLY("/dev/full", &mesh, options); },
+      ThrowsMessage<std::runtime_error>(StrEq("Could not write output file.")));
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 namespace {
 
 constexpr char kInvalidFormat[] = "Invalid format - not a valid STL file.";
+// A file export whose data did not all reach the file (a full disk, say).
+constexpr char kCouldNotWrite[] = "Could not write output file.";
 constexpr size_t kHeaderBytes = 80;
 constexpr size_t kFacetBytes = 50;
 // Facets read or written per buffered block.
@@ -169,6 +171,7 @@ void Export_STL(const char* path, Mesh* mesh, Options& options) {
   if (!out.good()) throw std::runtime_error("Could not open output file.");
   Export_STL(out, mesh, options);
   out.close();
+  if (out.fail()) throw std::runtime_error(kCouldNotWrite);
 }
 
 void Export_STL(std::ostream& out, Mesh* mesh, Options& /*options*/) {

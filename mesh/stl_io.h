@@ -37,7 +37,8 @@ void Import_STL(const char* path, Mesh* mesh);
 void Import_STL(std::istream& in, Mesh* mesh);
 
 // Writes `mesh` as a binary STL file at `path`, truncating it. `options` is
-// not consulted. A failing close only sets the stream's failure state.
+// not consulted. Throws std::runtime_error "Could not write output file."
+// when the data did not all reach the file.
 void Export_STL(const char* path, Mesh* mesh, Options& options);
 
 // Writes `mesh` to `out`; stream errors stay in the stream's state. Nothing

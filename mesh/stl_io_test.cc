@@ -281,6 +281,14 @@ TEST(StlIo, PathsThatCannotBeOpenedThrow) {
       ThrowsMessage<std::runtime_error>(StrEq("Could not open output file.")));
 }
 
+TEST(StlIo, ExportToAFullDeviceThrows) {
+  Mesh mesh = ReadStl(StlFile("c", {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}));
+  Options options;
+  EXPECT_THAT(
+      [&] { Export_STL("/dev/full", &mesh, options); },
+      ThrowsMessage<std::runtime_error>(StrEq("Could not write output file.")));
+}
+
 TEST(StlIo, LeavesTheNumericLocaleAlone) {
   if (std::setlocale(LC_NUMERIC, "C.UTF-8") == nullptr) {
     GTEST_SKIP() << "no C.UTF-8 locale";
