@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "HUD/notice_desk_test_fixture.h"
 #include "HUD/overlay_window.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
@@ -28,19 +29,8 @@ using ::testing::IsEmpty;
 constexpr double kSlide = 0.15;
 constexpr double kViewFade = 0.1;
 
-class NoticeDeskTest : public ::testing::Test {
+class NoticeDeskTest : public NoticeDeskTestFixture {
  protected:
-  void SetUp() override {
-    PVXNoticeDeskInternal::ResetSharedInstanceForTesting();
-  }
-  void TearDown() override {
-    PVXNoticeDeskInternal::ResetSharedInstanceForTesting();
-  }
-
-  static std::shared_ptr<PVXNoticeDeskInternal> Desk() {
-    return PVXNoticeDeskInternal::sharedInstance();
-  }
-
   // Returns a message whose completion handler logs "<text>:<flag>".
   std::shared_ptr<PVXHUDMessage> Message(
       const std::string& text, std::optional<std::string> category = {},
@@ -84,7 +74,6 @@ class NoticeDeskTest : public ::testing::Test {
     return window;
   }
 
-  uikit_kit_testing::ScopedKitReset reset_;
   std::vector<std::string> log_;
 };
 

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "HUD/notice_desk_test_fixture.h"
 #include "HUD/pvx_notice_desk.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
@@ -38,20 +39,8 @@ class RecordingAssertionHandler : public NSAssertionHandler {
   std::vector<std::string> reports_;  // Guarded by mu_.
 };
 
-class NoticeDeskThreadTest : public ::testing::Test {
+class NoticeDeskThreadTest : public NoticeDeskTestFixture {
  protected:
-  void SetUp() override {
-    PVXNoticeDeskInternal::ResetSharedInstanceForTesting();
-  }
-  void TearDown() override {
-    PVXNoticeDeskInternal::ResetSharedInstanceForTesting();
-  }
-
-  static std::shared_ptr<PVXNoticeDeskInternal> Desk() {
-    return PVXNoticeDeskInternal::sharedInstance();
-  }
-
-  uikit_kit_testing::ScopedKitReset reset_;
   std::vector<std::string> log_;  // Main thread only.
 };
 
