@@ -19,6 +19,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "mesh/internal/float_text.h"
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -494,17 +496,13 @@ std::string MakeISO8601DateTime() {
   return text;
 }
 
-// Returns `count` floats, each as the standard stream writes a float by
-// default (printf's "%g") and followed by one space.
+// Returns `count` floats, each as AppendFloat writes it and followed by one
+// space.
 std::string FloatArrayToXML(const float* values, size_t count) {
   std::string text;
   text.reserve(count * 10);
-  char number[32];
   for (size_t i = 0; i < count; ++i) {
-    const std::to_chars_result result =
-        std::to_chars(number, number + sizeof(number), values[i],
-                      std::chars_format::general, 6);
-    text.append(number, result.ptr);
+    AppendFloat(values[i], &text);
     text.push_back(' ');
   }
   return text;
