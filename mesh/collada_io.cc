@@ -15,7 +15,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -173,18 +172,12 @@ bool ParseSimpleDouble(const char* first, const char* last, double* value) {
 }
 
 // Converts the longest valid prefix of a token with C conventions; a token
-// without one gives 0.
+// without one gives 0. REQUIRES: the token ends at white space or at the end
+// of the text, and the numeric locale is "C".
 float ParseFloat(const char* first, const char* last) {
   double value = 0.0;
   if (ParseSimpleDouble(first, last, &value)) return static_cast<float>(value);
-  const std::from_chars_result result = std::from_chars(first, last, value);
-  // Signs, hexadecimal forms and values outside the double range take the C
-  // library's path.
-  if (result.ec != std::errc() || *first == '+' ||
-      (result.ptr != last && (*result.ptr == 'x' || *result.ptr == 'X'))) {
-    value = std::strtod(first, nullptr);
-  }
-  return static_cast<float>(value);
+  return static_cast<float>(std::strtod(first, nullptr));
 }
 
 // Numbers in these lists take at least two characters with their separator;
