@@ -503,9 +503,15 @@ TEST_F(ServerLoggerTest, TheWaitOfA200SetsTheDelayOfTheNextUpload) {
       // A body that fails to parse counts as none, even after a good field.
       {"wait, then garbage", WaitAnswer(10000) + "\xff\xff", 0, 0},
       {"wait 1500", WaitAnswer(1500), 1500, 1999},
-      // A wait beyond a day is cut to a day instead of overflowing.
-      {"huge wait", WaitAnswer(std::numeric_limits<int64_t>::max()), kDay,
-       kDay + 499},
+      // Long waits are honoured as sent; only the end of the clock's range
+      // (the fake clock reads 1000 s) bounds them.
+      {"a year", WaitAnswer(365 * kDay), 365 * kDay, 365 * kDay + 499},
+      {"huge wait", WaitAnswer(std::numeric_limits<int64_t>::max()),
+       (std::numeric_limits<int64_t>::max() - int64_t{1000} * 1000000000) /
+           1000000,
+       (std::numeric_limits<int64_t>::max() - int64_t{1000} * 1000000000) /
+               1000000 +
+           499},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
