@@ -28,12 +28,13 @@ std::chrono::milliseconds Since(lumo::Clock::time_point start,
 
 PanoRunResult RunPanorama(const PanoRunOptions& options, std::ostream& out) {
   auto status = std::make_shared<ProviderStatus>();
+  std::unique_ptr<vr::ImageSource> source = vr::ImageSource::FromFile(
+      options.panorama_path, vr::ImageSourceOptions());
+  const vr::ImageSource* const decoder = source.get();  // Owned below.
   auto provider = std::make_unique<WatchedTileProvider>(
       std::make_unique<vr::ImageSplitterTileProvider>(
-          vr::ImageSource::FromFile(options.panorama_path,
-                                    vr::ImageSourceOptions()),
-          options.tile_size, vr::ImageInputType::kMono),
-      status);
+          std::move(source), options.tile_size, vr::ImageInputType::kMono),
+      decoder, status);
   auto app = std::make_unique<PanoApp>(std::move(provider));
   const PanoApp* const view = app.get();  // Owned by the runner.
   HeadlessSession headless = MakeHeadlessSession();
@@ -68,7 +69,9 @@ PanoRunResult RunPanorama(const PanoRunOptions& options, std::ostream& out) {
       const ProviderStatus::State state = status->state();
       if (state == ProviderStatus::State::kFailed) {
         result.outcome = PanoRunResult::kUndecodable;
-        result.error = "cannot decode the panorama " + options.panorama_path;
+        const std::string why = status->error();
+        result.error = "cannot decode the panorama " + options.panorama_path +
+                       (why.empty() ? "" : ": " + why);
         break;
       }
       if (state == ProviderStatus::State::kReady) {
