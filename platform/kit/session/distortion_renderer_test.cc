@@ -13,7 +13,7 @@
 #include "platform/kit/hmd/display_metrics.h"
 #include "platform/kit/hmd/head_mount_metrics.h"
 #include "platform/kit/session/offscreen_framebuffer.h"
-#include "platform/nacre/gfx/gl_context.h"
+#include "platform/nacre/gfx/test_renderer.h"
 #include "platform/nacre/math/angle.h"
 
 namespace lumo {
@@ -77,11 +77,8 @@ class DistortionRendererTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    context_ = nacre::GlContext::CreateHeadless(&error);
-    ASSERT_TRUE(context_) << error;
-    renderer_.Reset(
-        new nacre::Renderer(nacre::SharedPtr<nacre::GraphicsManager>(
-            new nacre::GraphicsManager(context_))));
+    renderer_ = nacre::testing_gl::MakeHeadlessRenderer(&error);
+    ASSERT_TRUE(renderer_) << error;
   }
 
   // Draws the screen image of `hmd` from its eye texture; returns it, RGBA,
@@ -94,7 +91,6 @@ class DistortionRendererTest : public ::testing::Test {
     return screen.ReadScreen();
   }
 
-  nacre::GlContextPtr context_;
   nacre::SharedPtr<nacre::Renderer> renderer_;
 };
 

@@ -7,7 +7,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/nacre/base/logging.h"
-#include "platform/nacre/gfx/gl_context.h"
+#include "platform/nacre/gfx/test_renderer.h"
 #include "platform/nacre/scene/asset_composer.h"
 #include "platform/nacre/scene/shader_manager.h"
 #include "platform/nacre/scene/state_table.h"
@@ -85,10 +85,8 @@ class RendererTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    context_ = GlContext::CreateHeadless(&error);
-    ASSERT_TRUE(context_) << error;
-    renderer_.Reset(new Renderer(
-        SharedPtr<GraphicsManager>(new GraphicsManager(context_))));
+    renderer_ = testing_gl::MakeHeadlessRenderer(&error);
+    ASSERT_TRUE(renderer_) << error;
     // A framebuffer of kSize x kSize pixels to draw into.
     glGenTextures(1, &target_);
     glBindTexture(GL_TEXTURE_2D, target_);
@@ -118,7 +116,6 @@ class RendererTest : public ::testing::Test {
   }
 
   static constexpr int kSize = 8;
-  GlContextPtr context_;
   SharedPtr<Renderer> renderer_;
   GLuint target_ = 0;
   GLuint framebuffer_ = 0;
