@@ -93,12 +93,16 @@ class SolidTileProvider : public TileProvider {
 // and blue 128 + 127 sin 2 pi u (continuous across the wrap) and v as green
 // 255 v.
 std::vector<uint8_t> EncodePositionPanorama(int width, int height) {
-  std::vector<uint8_t> pixels(static_cast<size_t>(width * height * 3));
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) *
+                              static_cast<size_t>(height) * 3);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const double u = (x + 0.5) / width;
       const double v = (y + 0.5) / height;
-      uint8_t* p = &pixels[static_cast<size_t>((y * width + x) * 3)];
+      uint8_t* p =
+          &pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) +
+                   static_cast<size_t>(x)) *
+                  3];
       p[0] =
           static_cast<uint8_t>(std::lround(128 + 127 * std::cos(2 * kPi * u)));
       p[1] = static_cast<uint8_t>(std::lround(255 * v));

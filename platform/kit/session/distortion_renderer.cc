@@ -95,7 +95,8 @@ DistortionRenderer::DistortionRenderer(
     // The eye's half of the screen in normalised device coordinates.
     const float left = eye == kLeftEye ? -1.f : 0.f;
     std::vector<float> vertices;
-    vertices.reserve(static_cast<size_t>(row * row * kVertexFloats));
+    vertices.reserve(static_cast<size_t>(row) * static_cast<size_t>(row) *
+                     kVertexFloats);
     for (int j = 0; j <= kMeshCells; ++j) {
       for (int i = 0; i <= kMeshCells; ++i) {
         const nacre::Point<2, float> p(

@@ -31,7 +31,7 @@ class GraphicsManager : public Referent {
   virtual void PollTimerQueries() {}
 
  private:
-  const GlContextPtr context_;
+  GlContextPtr context_;  // Set once, at construction.
 };
 
 }  // namespace nacre
