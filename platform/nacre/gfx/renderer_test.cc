@@ -166,14 +166,15 @@ TEST_F(RendererTest, ShaderManagerReportsTheDriversCompileError) {
   const std::string broken = "#version 100\nvoid main() { gl_FragColor = ; }\n";
   ShaderProgramPtr program = MakeProgram("Broken", kVertex, broken);
   ASSERT_TRUE(program);
-  EXPECT_EQ(program->GetGlId(), 0u);
-  // The driver's message names the line of the fault.
+  // Reported where the program is made, with the driver's message, which
+  // names the line of the fault.
   EXPECT_NE(program->GetInfoLog().find("0:2"), std::string::npos)
       << program->GetInfoLog();
   EXPECT_TRUE(log.Contains(
       LogSeverity::kError,
       "Cannot compile the fragment shader of program \"Broken\": " +
           program->GetInfoLog()));
+  EXPECT_EQ(program->GetGlId(), 0u);
 
   // A program that draws nothing leaves the framebuffer as it was.
   NodePtr node(new Node);
