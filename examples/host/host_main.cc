@@ -151,7 +151,7 @@ std::string PreparePanorama(std::string* error) {
   return path;
 }
 
-int ShowPanorama(PanoRunResult* shown) {
+int ShowPanorama(const lumo::CompositeHmd& hmd, PanoRunResult* shown) {
   std::cout << "== panorama\n";
   std::string error;
   PanoRunOptions options;
@@ -164,6 +164,8 @@ int ShowPanorama(PanoRunResult* shown) {
   options.frame_rate = FLAGS_frame_rate;
   options.timeout = std::chrono::seconds(FLAGS_timeout_seconds);
   options.progress_in_place = isatty(STDOUT_FILENO) != 0;
+  options.hmd = &hmd;
+  options.frame_dir = FLAGS_output_dir;
   std::cout << "showing " << options.panorama_path << " in tiles of "
             << options.tile_size << " pixels\n";
   *shown = RunPanorama(options, std::cout);
@@ -279,13 +281,15 @@ int Run() {
   }
   std::cout << "== display geometry: viewer \"" << FLAGS_viewer
             << "\" on phone \"" << FLAGS_phone << "\"\n";
-  PrintHmdReport(lumo::CompositeHmd(preset->viewer, preset->phone), std::cout);
+  const lumo::CompositeHmd hmd(preset->viewer, preset->phone);
+  PrintHmdReport(hmd, std::cout);
 
   const auto start = std::chrono::steady_clock::now();
   const std::unique_ptr<UsageLog> usage = StartUsageLog();
   if (!usage) return kEndpointFailed;
   PanoRunResult shown;
-  if (const int status = ShowPanorama(&shown); status != kOk) return status;
+  if (const int status = ShowPanorama(hmd, &shown); status != kOk)
+    return status;
   if (!ShowHud(shown)) return kOutputFailed;
   const auto run_time = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start);

@@ -59,16 +59,21 @@ for pattern in \
   '^endpoint:   STOP_APPLICATION \(4\) at .* duration [0-9]+ ms$' \
   '^every usage event was delivered to https://127\.0\.0\.1:[0-9]+/log$' \
   '^message "Panorama ready: 8 tiles in [0-9]+ ms"$' \
+  "^frame image $DIR/out/frame_first_tile.png$" \
+  "^frame image $DIR/out/frame_all_tiles.png$" \
   "^snapshot $DIR/out/hud_1_before.png$" \
   "^snapshot $DIR/out/hud_2_shown.png$" \
   "^snapshot $DIR/out/hud_3_gone.png$" \
   "^output in $DIR/out$"; do
   expect main out "$pattern"
 done
-for file in generated_pano.jpg endpoint_ca.pem hud_1_before.png hud_2_shown.png \
-  hud_3_gone.png; do
+for file in generated_pano.jpg endpoint_ca.pem frame_first_tile.png \
+  frame_all_tiles.png hud_1_before.png hud_2_shown.png hud_3_gone.png; do
   [ -s "$DIR/out/$file" ] || fail "main: no $file in the output folder"
 done
+# More of the panorama is shown once every tile is in.
+cmp -s "$DIR/out/frame_first_tile.png" "$DIR/out/frame_all_tiles.png" &&
+  fail "main: the frame with every tile equals the one with the first"
 # The HUD's snapshot differs from the window without it and after it.
 cmp -s "$DIR/out/hud_1_before.png" "$DIR/out/hud_2_shown.png" &&
   fail "main: the HUD snapshot shows no message"
