@@ -217,6 +217,53 @@ TEST_F(NoticeDeskTest, TheShownMessageIsTheCopyTakenAtSubmission) {
   EXPECT_THAT(Desk()->pendingMessages(), IsEmpty());
 }
 
+// A host's message class that chooses its own view and carries a field of
+// its own, and an action class that overrides its title.
+class BadgeView : public PVXHUDMessageViewDefault {};
+class BadgeMessage : public PVXHUDMessage {
+ public:
+  ViewClass viewClass() const override {
+    return [] { return Alloc<BadgeView>(); };
+  }
+  id copyWithZone(NSZone* zone) const override {
+    auto copy = ObjectAs<BadgeMessage>(PVXHUDMessage::copyWithZone(zone));
+    copy->badge = badge;
+    return copy;
+  }
+  int badge = 0;
+};
+class ShoutingAction : public PVXHUDMessageAction {
+ public:
+  std::string title() const override {
+    return PVXHUDMessageAction::title() + "!";
+  }
+};
+
+TEST_F(NoticeDeskTest, AHostsMessageSubclassIsShownInItsOwnView) {
+  auto message = New<BadgeMessage>();
+  message->setText("Subclassed");
+  message->badge = 7;
+  auto action = New<ShoutingAction>();
+  action->setTitle("Undo");
+  message->setActions({action});
+  PVXNoticeDesk::showMessage(message);
+  RunTo(0);
+
+  auto hud = ObjectAs<BadgeView>(Desk()->currentHUD());
+  ASSERT_NE(hud, nullptr);
+  auto shown = ObjectAs<BadgeMessage>(hud->message());
+  ASSERT_NE(shown, nullptr);
+  EXPECT_NE(shown, message);
+  EXPECT_EQ(shown->text(), "Subclassed");
+  EXPECT_EQ(shown->badge, 7);
+  ASSERT_EQ(shown->actions().size(), 1u);
+  EXPECT_NE(shown->actions()[0], action);
+  EXPECT_NE(ObjectAs<ShoutingAction>(shown->actions()[0]), nullptr);
+  ASSERT_EQ(hud->actionButtons().size(), 1u);
+  EXPECT_EQ(hud->actionButtons()[0]->titleForState(UIControlStateNormal),
+            "Undo!");
+}
+
 TEST_F(NoticeDeskTest, ATransientHUDIsAnnouncedAndTimed) {
   PlatformSettings::Current().voice_over_running = true;
   auto message = Message("Saved");
