@@ -80,6 +80,7 @@ void MainRunLoop::RunTask(Task& task) {
   task();
   task = nullptr;
   for (size_t i = 0; i < turn_observers_.size(); ++i) turn_observers_[i]();
+  ++turn_count_;
 }
 
 size_t MainRunLoop::RunUntilIdle() {

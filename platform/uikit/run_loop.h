@@ -80,6 +80,9 @@ class MainRunLoop {
 
   // Adds a function that runs after every task (main thread).
   void AddTurnObserver(Task observer);
+  // Returns the number of turns (tasks with their observers) run so far; it
+  // stays the same between two tasks. Main thread only.
+  uint64_t turn_count() const { return turn_count_; }
   // Drops every queued task and sets the clock back to 0; for tests.
   void Reset();
 
@@ -103,6 +106,7 @@ class MainRunLoop {
   std::map<Key, Entry> queue_;           // Guarded by mu_.
   std::map<TaskId, int64_t> due_by_id_;  // Guarded by mu_.
   std::vector<Task> turn_observers_;     // Main thread only.
+  uint64_t turn_count_ = 0;              // Main thread only.
 };
 
 // The process's initial thread stands for the platform's main thread.
