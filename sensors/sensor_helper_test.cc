@@ -1,6 +1,7 @@
 #include "sensors/sensor_helper.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -259,6 +260,8 @@ TEST_F(SensorHelperTest, CallbacksRunOnThePrivateQueueOneAtATime) {
   for (const Stream& stream : streams) {
     helper_->start(stream.type, [&] {
       if (inside.fetch_add(1) != 0) overlapped = true;
+      // Long enough for a second callback to arrive when the queue lets it.
+      std::this_thread::sleep_for(std::chrono::microseconds(20));
       if (NSOperationQueue::currentQueue() != expected_queue) off_queue = true;
       if (stream.stored(*helper_) == nullptr) off_queue = true;
       ++calls;

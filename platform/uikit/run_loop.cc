@@ -3,6 +3,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -208,21 +209,29 @@ struct MainOperationQueueMaker {
 };
 
 NSOperationQueue::~NSOperationQueue() {
-  std::thread worker;
+  std::vector<std::thread> workers;
   {
     std::lock_guard<std::mutex> lock(state_->mu);
     state_->stopping = true;
-    worker = std::move(worker_);
+    workers.swap(workers_);
   }
   state_->changed.notify_all();
-  if (!worker.joinable()) return;
-  if (worker.get_id() == std::this_thread::get_id()) {
-    // The last owner was one of this queue's operations: the thread runs
-    // what is left on the shared state and ends.
-    worker.detach();
-  } else {
-    worker.join();
+  for (std::thread& worker : workers) {
+    if (worker.get_id() == std::this_thread::get_id()) {
+      // The last owner was one of this queue's operations: the thread runs
+      // what is left on the shared state and ends.
+      worker.detach();
+    } else {
+      worker.join();
+    }
   }
+}
+
+size_t NSOperationQueue::ConcurrencyLimit(const State& state) {
+  const NSInteger count = state.max_concurrent > 0
+                              ? state.max_concurrent
+                              : kDefaultMaxConcurrentOperations;
+  return static_cast<size_t>(count);
 }
 
 std::shared_ptr<NSOperationQueue> NSOperationQueue::mainQueue() {
@@ -247,8 +256,12 @@ void NSOperationQueue::addOperationWithBlock(std::function<void()> block) {
     std::lock_guard<std::mutex> lock(state_->mu);
     if (state_->stopping) return;
     state_->operations.push_back(std::move(block));
-    if (!worker_.joinable()) {
-      worker_ = std::thread(RunWorker, state_, weak_from_this());
+    // A thread for each operation that may run now, up to the limit; the
+    // threads stay until the queue goes.
+    const size_t wanted = std::min(ConcurrencyLimit(*state_),
+                                   state_->running + state_->operations.size());
+    if (workers_.size() < wanted) {
+      workers_.emplace_back(RunWorker, state_, weak_from_this());
     }
   }
   state_->changed.notify_all();
@@ -260,7 +273,9 @@ void NSOperationQueue::RunWorker(const std::shared_ptr<State>& state,
   std::unique_lock<std::mutex> lock(state->mu);
   while (true) {
     state->changed.wait(lock, [&state] {
-      return state->stopping || !state->operations.empty();
+      return state->operations.empty()
+                 ? state->stopping
+                 : state->running < ConcurrencyLimit(*state);
     });
     if (state->operations.empty()) break;  // Stopping, with nothing left.
     std::function<void()> operation = std::move(state->operations.front());
