@@ -10,6 +10,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/uikit/cm_motion_manager.h"
+#include "platform/uikit/platform_settings.h"
 #include "platform/uikit/run_loop.h"
 #include "platform/uikit/uikit_testing.h"
 
@@ -116,6 +117,14 @@ TEST_F(SensorHelperTest, PrivateQueueIsSerialAndUserInteractive) {
   EXPECT_EQ(queue()->maxConcurrentOperationCount(), 1);
   EXPECT_EQ(queue()->qualityOfService(), NSQualityOfServiceUserInteractive);
   EXPECT_NE(queue(), NSOperationQueue::mainQueue());
+
+  // Before 8.0 a queue has no quality of service to set.
+  PlatformSettings::Current().system_version = "7.1";
+  auto older = New<SensorHelper>();
+  EXPECT_EQ(SensorHelperTestPeer::Queue(*older)->qualityOfService(),
+            NSQualityOfServiceDefault);
+  EXPECT_EQ(SensorHelperTestPeer::Queue(*older)->maxConcurrentOperationCount(),
+            1);
 }
 
 TEST_F(SensorHelperTest, StartSetsTheIntervalAndStopEndsTheStream) {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/nacre/base/logging.h"
+#include "platform/uikit/platform_settings.h"
 
 int64_t SecondsToNanoseconds(double seconds) {
   return static_cast<int64_t>(std::trunc(seconds * 1e9));
@@ -324,6 +325,6 @@ NSQualityOfService NSOperationQueue::qualityOfService() const {
 }
 
 bool NSOperationQueue::respondsToSelector(const std::string& selector) const {
-  return selector == "setQualityOfService:" ||
-         NSObject::respondsToSelector(selector);
+  if (selector == "setQualityOfService:") return SystemVersionIsAtLeast("8.0");
+  return NSObject::respondsToSelector(selector);
 }

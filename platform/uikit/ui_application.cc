@@ -42,10 +42,7 @@ std::vector<PostedAccessibilityNotification>& PostedNotifications() {
   return *posted;
 }
 
-bool InterfaceSpaceIsOriented() {
-  return NSStringCompareNumeric(PlatformSettings::Current().system_version,
-                                "8.0") != NSOrderedAscending;
-}
+bool InterfaceSpaceIsOriented() { return SystemVersionIsAtLeast("8.0"); }
 
 // Screen coordinates as they are (the interface-oriented space).
 class InterfaceSpace : public UICoordinateSpace {
