@@ -180,6 +180,19 @@ TEST_F(HUDOverlayViewTest, ContainerEndsAboveTheKeyboardOrTheBottomOffset) {
   EXPECT_TRUE(reports_.empty());
 }
 
+TEST_F(HUDOverlayViewTest, WithoutAWatcherOnlyTheBottomOffsetLiftsTheHUD) {
+  auto overlay = Alloc<PVXHUDOverlayView>();
+  overlay->initWithFrame(window_->bounds(), nullptr);
+  window_->addSubview(overlay);
+  watcher_->SimulateKeyboardWillShow(216, 0.25, UIViewAnimationCurveEaseOut);
+  overlay->showHUDView(MakeHUD(), false, nullptr);
+  overlay->layoutIfNeeded();
+  EXPECT_EQ(overlay->bottomConstraint()->constant(), 0);
+  EXPECT_EQ(CGRectGetMaxY(overlay->HUDRectInScreenCoordinates()), 667);
+  overlay->setBottomOffset(30);
+  EXPECT_EQ(CGRectGetMaxY(overlay->HUDRectInScreenCoordinates()), 667 - 30);
+}
+
 TEST_F(HUDOverlayViewTest, SettingTheSameBottomOffsetAgainLaysOutNoMore) {
   overlay_->setBottomOffset(30);
   const int layouts = overlay_->layouts;

@@ -336,8 +336,9 @@ TEST_F(NoticeDeskTest, AUserDismissalRacingTheTimerHidesOnce) {
 }
 
 TEST_F(NoticeDeskTest, PlacesTheOverlayInTheFrontmostPresentedController) {
+  // A window smaller than the screen, whose bounds the overlay takes.
   auto window = Alloc<UIWindow>();
-  window->initWithFrame(UIScreen::mainScreen()->bounds());
+  window->initWithFrame(CGRectMake(0, 20, 320, 480));
   auto root = New<UIViewController>();
   window->setRootViewController(root);
   window->makeKeyAndVisible();
@@ -348,7 +349,7 @@ TEST_F(NoticeDeskTest, PlacesTheOverlayInTheFrontmostPresentedController) {
   RunTo(0);
   const auto& overlay = Desk()->overlayView();
   EXPECT_EQ(overlay->superview(), presented->view());
-  EXPECT_EQ(overlay->frame(), presented->view()->bounds());
+  EXPECT_EQ(overlay->frame(), CGRectMake(0, 0, 320, 480));
   EXPECT_EQ(overlay->autoresizingMask(), 18u);
   EXPECT_FALSE(overlay->isHidden());
   EXPECT_TRUE(overlay->accessibilityViewIsModal());
