@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "HUD/hud_overlay_view.h"
 #include "HUD/notice_desk_test_fixture.h"
 #include "HUD/overlay_window.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "platform/uikit/ns_notification_center.h"
+#include "platform/uikit/ns_value.h"
 #include "platform/uikit/platform_settings.h"
 #include "platform/uikit/run_loop.h"
 #include "platform/uikit/snapshot.h"
@@ -391,6 +394,34 @@ TEST_F(NoticeDeskTest, TheOverlayLeavesAnOverlayWindowThatIsNotTheKeyWindow) {
   EXPECT_THAT(first->overlays(), IsEmpty());
   EXPECT_TRUE(first->overlayView()->isHidden());
   EXPECT_FALSE(first->overlayView()->accessibilityViewIsModal());
+}
+
+TEST_F(NoticeDeskTest, ARotationReportsWhereTheShownHUDNowIs) {
+  MakeOverlayWindow();
+  std::vector<std::shared_ptr<NSDictionary>> reports;
+  auto observer = New<NSObject>();
+  NSNotificationCenter::defaultCenter()->addObserver(
+      observer,
+      [&reports](const std::shared_ptr<NSNotification>& notification) {
+        reports.push_back(notification->userInfo());
+      },
+      PVXOverlayDidChangeNotification, nullptr);
+  PVXNoticeDesk::showMessage(Message("Turning", std::nullopt, 5));
+  RunTo(1);
+  ASSERT_EQ(Shown(), "Turning");
+  reports.clear();
+
+  UIApplication::sharedApplication()->setStatusBarOrientation(
+      UIInterfaceOrientationLandscapeRight, true);
+  ASSERT_EQ(reports.size(), 1u);
+  // The HUD spans the bottom of the 667-point-wide interface; in the
+  // portrait-up device's space that bottom edge is the left edge.
+  const CGFloat height = Desk()->currentHUD()->bounds().size.height;
+  EXPECT_EQ(reports[0]->objectForKeyAs<NSValue>("frame")->CGRectValue(),
+            CGRectMake(0, 0, height, 667));
+  EXPECT_EQ(reports[0]->objectForKeyAs<NSNumber>("duration")->doubleValue(),
+            0.4);
+  NSNotificationCenter::defaultCenter()->removeObserver(observer.get());
 }
 
 TEST_F(NoticeDeskTest, WithoutAWindowAMessageStillRunsItsCourse) {
