@@ -15,6 +15,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "platform/nacre/base/logging.h"
+#include "platform/uikit/cg_context.h"
 #include "platform/uikit/foundation_services.h"
 #include "platform/uikit/ns_bundle.h"
 #include "platform/uikit/ns_notification_center.h"
@@ -76,11 +77,17 @@ TEST_F(FoundationTest, NotificationsReachObserversWhoseNameAndSenderMatch) {
   center->postNotificationName("Ping", nullptr);
   EXPECT_EQ(by_name->heard.size(), 3u);
 
-  // An observer that has gone gets nothing, and nothing crashes.
+  // From 9.0 on an observer that has gone gets nothing, and nothing
+  // crashes; before 9.0 the post reaches the freed observer and crashes.
   std::weak_ptr<Listener> weak = everything;
   everything.reset();
   EXPECT_TRUE(weak.expired());
   center->postNotificationName("Ping", nullptr);
+  PlatformSettings::Current().system_version = "8.4";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(center->postNotificationName("Ping", nullptr),
+               "notification Ping sent to an observer freed without "
+               "removing itself");
 }
 
 TEST_F(FoundationTest, ObserversMayRemoveThemselvesWhileBeingNotified) {
@@ -275,6 +282,16 @@ TEST_F(FoundationTest, CopiesAndUnrecognisedSelectors) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(New<NSObject>()->doesNotRecognizeSelector("copyWithZone:"),
                "unrecognized selector copyWithZone:");
+}
+
+TEST_F(FoundationTest, AnImageContextLeftOpenIsAFaultAtTheReset) {
+  UIGraphicsBeginImageContextWithOptions({2, 2}, false, 1);
+  EXPECT_EQ(UIGraphicsOpenImageContextCount(), 1u);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(uikit_testing::ResetToolkit(),
+               "1 image context\\(s\\) left open");
+  UIGraphicsEndImageContext();
+  EXPECT_EQ(UIGraphicsOpenImageContextCount(), 0u);
 }
 
 TEST(NSLog, LinesReachEveryCapture) {
