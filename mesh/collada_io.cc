@@ -19,6 +19,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "mesh/internal/xml_depth.h"
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -581,23 +583,77 @@ std::string IndexListText(const std::vector<int32_t>& indices, int inputs) {
   return text;
 }
 
+// ---------------------------------------------------------------------------
+// Reading text
+
+// Reads the whole file at `path` into `text`. Returns false when it cannot
+// be opened or read (a directory, say) or holds nothing.
+bool ReadFile(const char* path, std::string* text) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return false;
+  char block[1 << 16];
+  size_t got;
+  while ((got = std::fread(block, 1, sizeof(block), file)) > 0) {
+    text->append(block, got);
+  }
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  return !failed && !text->empty();
+}
+
+// Turns "\r\n" and a lone "\r" into "\n", as the library's file loading
+// does.
+void NormalizeLineEnds(std::string* text) {
+  size_t out = text->find('\r');
+  if (out == std::string::npos) return;
+  for (size_t in = out; in < text->size(); ++in) {
+    char c = (*text)[in];
+    if (c == '\r') {
+      c = '\n';
+      if (in + 1 < text->size() && (*text)[in + 1] == '\n') ++in;
+    }
+    (*text)[out++] = c;
+  }
+  text->resize(out);
+}
+
+// Parses `text` into `doc` unless its elements nest deeper than
+// kDaeMaxNesting. Returns false when the text nests deeper, or when the
+// library returns null with an error: it also returns null for a document
+// that ends right after its root element. The library parses recursively, one
+// level of the call stack per open element, and walks up to the document
+// for every node it makes. `text` gets NUL bytes appended: the library
+// steps over a multi-byte character by its lead byte alone, up to three
+// bytes past the text's terminator.
+bool ParseBounded(std::string* text, TiXmlDocument* doc) {
+  constexpr size_t kLimit = kDaeMaxNesting;
+  if (XmlNestingDepth(*text, kLimit) > kLimit) return false;
+  text->append(3, '\0');
+  return doc->Parse(text->c_str()) != nullptr || !doc->Error();
+}
+
 }  // namespace
 
 void Import_DAE(const char* path, Mesh* mesh) {
   std::setlocale(LC_NUMERIC, "C");
+  std::string text;
+  if (!ReadFile(path, &text)) {
+    throw std::runtime_error("Could not open input file.");
+  }
+  NormalizeLineEnds(&text);
   TiXmlDocument doc(path);
-  if (!doc.LoadFile()) throw std::runtime_error("Could not open input file.");
+  if (!ParseBounded(&text, &doc) || doc.Error()) {
+    throw std::runtime_error("Could not open input file.");
+  }
   Import_DAE(doc, mesh);
 }
 
 void Import_DAE(std::istream& in, Mesh* mesh) {
   std::setlocale(LC_NUMERIC, "C");
-  const std::string text((std::istreambuf_iterator<char>(in)),
-                         std::istreambuf_iterator<char>());
+  std::string text((std::istreambuf_iterator<char>(in)),
+                   std::istreambuf_iterator<char>());
   TiXmlDocument doc("model");
-  // The library also returns null for a document that ends right after its
-  // root element, so its error state tells whether the text was read.
-  if (doc.Parse(text.c_str()) == nullptr && doc.Error()) return;
+  if (!ParseBounded(&text, &doc)) return;
   Import_DAE(doc, mesh);
 }
 
@@ -619,10 +675,16 @@ void Export_DAE(const char* path, Mesh* mesh, Options& options) {
   std::setlocale(LC_NUMERIC, "C");
   TiXmlDocument doc;
   Export_DAE(doc, mesh, options);
-  const bool saved = doc.SaveFile(path);
+  // The library's own SaveFile(path) ignores the result of closing the file,
+  // so a write that the system refuses late would pass for a whole file.
+  std::FILE* file = std::fopen(path, "w");
+  if (file == nullptr) throw std::runtime_error("Could not open output file.");
+  const bool printed = doc.SaveFile(file);
+  const bool closed = std::fclose(file) == 0;
   if (doc.Error()) throw std::runtime_error(doc.ErrorDesc());
-  // The library records no error when the file cannot be opened.
-  if (!saved) throw std::runtime_error("Could not open output file.");
+  if (!printed || !closed) {
+    throw std::runtime_error("Could not write output file.");
+  }
 }
 
 void Export_DAE(std::ostream& out, Mesh* mesh, Options& options) {

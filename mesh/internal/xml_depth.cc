@@ -1,0 +1,315 @@
+#include "mesh/internal/xml_depth.h"
+
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+bool IsXmlSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' ||
+         c == '\f';
+}
+
+bool IsAsciiAlpha(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The library takes every byte from 127 up as a letter of a name.
+bool IsNameStart(unsigned char c) {
+  return IsAsciiAlpha(c) || c == '_' || c >= 127;
+}
+
+bool IsNameChar(unsigned char c) {
+  return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == ':';
+}
+
+char AsciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (AsciiLower(text[i]) != prefix[i]) return false;
+  }
+  return true;
+}
+
+// Decodes the entities of a quoted value as the library does before it
+// knows the encoding: the five named ones, and numeric ones as the low byte
+// of their number; any other '&' stands for itself. Returns false for a
+// numeric entity that the library rejects.
+bool DecodeEntities(std::string_view raw, std::string* value) {
+  static constexpr std::string_view kNamed[] = {"&amp;", "&lt;", "&gt;",
+                                                "&quot;", "&apos;"};
+  static constexpr char kNamedChars[] = {'&', '<', '>', '"', '\''};
+  value->clear();
+  for (size_t i = 0; i < raw.size();) {
+    const std::string_view rest = raw.substr(i);
+    if (rest[0] != '&') {
+      value->push_back(rest[0]);
+      ++i;
+      continue;
+    }
+    if (rest.size() > 2 && rest[1] == '#') {
+      const bool hex = rest[2] == 'x';
+      const size_t digits = hex ? 3 : 2;
+      const size_t end = rest.find(';', digits);
+      if (end == std::string_view::npos) return false;
+      uint32_t number = 0;  // Only its low byte is kept.
+      for (size_t d = digits; d < end; ++d) {
+        const char c = rest[d];
+        uint32_t digit;
+        if (c >= '0' && c <= '9') {
+          digit = static_cast<uint32_t>(c - '0');
+        } else if (hex && c >= 'a' && c <= 'f') {
+          digit = static_cast<uint32_t>(c - 'a' + 10);
+        } else if (hex && c >= 'A' && c <= 'F') {
+          digit = static_cast<uint32_t>(c - 'A' + 10);
+        } else {
+          return false;
+        }
+        number = number * (hex ? 16 : 10) + digit;
+      }
+      value->push_back(static_cast<char>(number & 0xff));
+      i += end + 1;
+      continue;
+    }
+    size_t named = 0;
+    while (named < std::size(kNamed) &&
+           rest.substr(0, kNamed[named].size()) != kNamed[named]) {
+      ++named;
+    }
+    if (named < std::size(kNamed)) {
+      value->push_back(kNamedChars[named]);
+      i += kNamed[named].size();
+    } else {
+      value->push_back('&');
+      ++i;
+    }
+  }
+  return true;
+}
+
+// The bytes that one character of text takes when the library reads UTF-8:
+// its lead byte decides, whatever the bytes after it are.
+size_t Utf8Length(unsigned char lead) {
+  if (lead < 0xc2) return 1;
+  if (lead < 0xe0) return 2;
+  if (lead < 0xf0) return 3;
+  if (lead < 0xf5) return 4;
+  return 1;
+}
+
+class Scanner {
+ public:
+  Scanner(std::string_view text, size_t limit)
+      : p_(text.data()), last_(text.data() + text.size()), limit_(limit) {
+    if (At("\xef\xbb\xbf")) utf8_ = decided_ = true;
+  }
+
+  size_t Run() {
+    while (deepest_ <= limit_) {
+      const char* markup = FindMarkup();
+      if (markup == last_) break;
+      p_ = markup;
+      if (At("</")) {
+        if (depth_ > 0) --depth_;
+        SkipPast('>');
+      } else if (AtNoCase("<?xml")) {
+        if (!Declaration()) break;
+      } else if (At("<!--")) {
+        p_ += 4;
+        SkipPast("-->");
+      } else if (At("<![CDATA[")) {
+        p_ += 9;
+        SkipPast("]]>");
+      } else if (last_ - p_ > 1 &&
+                 IsNameStart(static_cast<unsigned char>(p_[1]))) {
+        StartTag();
+      } else {
+        SkipPast('>');  // Other markup, read up to its first '>'.
+      }
+    }
+    return deepest_;
+  }
+
+ private:
+  std::string_view Rest() const {
+    return std::string_view(p_, static_cast<size_t>(last_ - p_));
+  }
+
+  bool At(std::string_view prefix) const {
+    return Rest().substr(0, prefix.size()) == prefix;
+  }
+
+  bool AtNoCase(std::string_view prefix) const {
+    return StartsWithNoCase(Rest(), prefix);
+  }
+
+  // Steps over one character of text or of a quoted value.
+  void NextChar() {
+    const size_t length =
+        utf8_ ? Utf8Length(static_cast<unsigned char>(*p_)) : 1;
+    p_ = static_cast<size_t>(last_ - p_) > length ? p_ + length : last_;
+  }
+
+  // Returns the next '<' of text that starts a character, or last_. In
+  // UTF-8 a '<' right after a lead byte belongs to that character.
+  const char* FindMarkup() {
+    for (;;) {
+      const void* found = std::memchr(p_, '<', static_cast<size_t>(last_ - p_));
+      if (found == nullptr) return last_;
+      const char* markup = static_cast<const char*>(found);
+      if (!utf8_) return markup;
+      while (p_ < markup) {
+        const unsigned char c = static_cast<unsigned char>(*p_);
+        if (c < 0xc2) {
+          ++p_;
+        } else {
+          NextChar();
+        }
+      }
+      if (p_ == markup) return markup;
+    }
+  }
+
+  void SkipPast(char c) {
+    const void* found = std::memchr(p_, c, static_cast<size_t>(last_ - p_));
+    p_ = found != nullptr ? static_cast<const char*>(found) + 1 : last_;
+  }
+
+  void SkipPast(std::string_view end) {
+    const size_t at = Rest().find(end);
+    p_ = at == std::string_view::npos ? last_ : p_ + at + end.size();
+  }
+
+  // Skips a quoted value from its opening quote past its closing one.
+  // Returns false when the text ends first.
+  bool QuotedValue() {
+    const char quote = *p_++;
+    while (p_ < last_ && *p_ != quote) NextChar();
+    if (p_ == last_) return false;
+    ++p_;
+    return true;
+  }
+
+  // Skips white space; reading UTF-8 the library also skips byte-order
+  // marks there.
+  void SkipSpace() {
+    while (p_ < last_) {
+      if (utf8_ &&
+          (At("\xef\xbb\xbf") || At("\xef\xbf\xbe") || At("\xef\xbf\xbf"))) {
+        p_ += 3;
+      } else if (IsXmlSpace(*p_)) {
+        ++p_;
+      } else {
+        return;
+      }
+    }
+  }
+
+  // An element's start tag, from its '<': everything up to the first '>'
+  // outside quotes. An empty element ("/>") is as deep as one with content
+  // but leaves nothing open.
+  void StartTag() {
+    ++p_;
+    while (p_ < last_) {
+      const char c = *p_;
+      if (c == '>') {
+        ++p_;
+        if (++depth_ > deepest_) deepest_ = depth_;
+        return;
+      }
+      if (c == '/' && last_ - p_ > 1 && p_[1] == '>') {
+        p_ += 2;
+        if (depth_ + 1 > deepest_) deepest_ = depth_ + 1;
+        return;
+      }
+      if (c == '"' || c == '\'') {
+        if (!QuotedValue()) return;
+      } else {
+        ++p_;
+      }
+    }
+  }
+
+  // One attribute of a declaration: a name, '=' and a quoted or bare value,
+  // stored in `*value`. Returns false where the library gives up.
+  bool DeclarationAttribute(std::string* value) {
+    while (p_ < last_ && IsNameChar(static_cast<unsigned char>(*p_))) ++p_;
+    SkipSpace();
+    if (p_ == last_ || *p_ != '=') return false;
+    ++p_;
+    SkipSpace();
+    if (p_ == last_) return false;
+    const char* start = p_;
+    if (*p_ == '"' || *p_ == '\'') {
+      if (!QuotedValue()) return false;
+      return DecodeEntities(
+          std::string_view(start + 1, static_cast<size_t>(p_ - start - 2)),
+          value);
+    }
+    while (p_ < last_ && !IsXmlSpace(*p_) && *p_ != '/' && *p_ != '>') {
+      if (*p_ == '"' || *p_ == '\'') return false;
+      ++p_;
+    }
+    value->assign(start, static_cast<size_t>(p_ - start));
+    return true;
+  }
+
+  // A declaration, from its "<?xml": only its version, encoding and
+  // standalone attributes are read as attributes, anything else up to a
+  // '>' or white space. The first one outside every element fixes the
+  // encoding. Returns false where the library gives up.
+  bool Declaration() {
+    p_ += 5;
+    std::string encoding;
+    bool closed = false;
+    while (p_ < last_) {
+      if (*p_ == '>') {
+        ++p_;
+        closed = true;
+        break;
+      }
+      SkipSpace();
+      std::string value;
+      if (AtNoCase("version") || AtNoCase("standalone")) {
+        if (!DeclarationAttribute(&value)) return false;
+      } else if (AtNoCase("encoding")) {
+        if (!DeclarationAttribute(&value)) return false;
+        encoding = std::move(value);
+      } else {
+        while (p_ < last_ && *p_ != '>' && !IsXmlSpace(*p_)) ++p_;
+      }
+    }
+    if (!closed) return false;
+    if (depth_ == 0 && !decided_) {
+      decided_ = true;
+      // The library reads the value as a C string.
+      const std::string_view name(encoding.c_str());
+      utf8_ = name.empty() || StartsWithNoCase(name, "utf-8") ||
+              StartsWithNoCase(name, "utf8");
+    }
+    return true;
+  }
+
+  const char* p_;
+  const char* const last_;
+  const size_t limit_;
+  bool utf8_ = false;
+  bool decided_ = false;  // Whether the encoding is known.
+  size_t depth_ = 0;
+  size_t deepest_ = 0;
+};
+
+}  // namespace
+
+size_t XmlNestingDepth(std::string_view text, size_t limit) {
+  return Scanner(text, limit).Run();
+}
