@@ -40,60 +40,12 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-// Decodes the entities of a quoted value as the library does before it
-// knows the encoding: the five named ones, and numeric ones as the low byte
-// of their number; any other '&' stands for itself. Returns false for a
-// numeric entity that the library rejects.
-bool DecodeEntities(std::string_view raw, std::string* value) {
-  static constexpr std::string_view kNamed[] = {"&amp;", "&lt;", "&gt;",
-                                                "&quot;", "&apos;"};
-  static constexpr char kNamedChars[] = {'&', '<', '>', '"', '\''};
-  value->clear();
-  for (size_t i = 0; i < raw.size();) {
-    const std::string_view rest = raw.substr(i);
-    if (rest[0] != '&') {
-      value->push_back(rest[0]);
-      ++i;
-      continue;
-    }
-    if (rest.size() > 2 && rest[1] == '#') {
-      const bool hex = rest[2] == 'x';
-      const size_t digits = hex ? 3 : 2;
-      const size_t end = rest.find(';', digits);
-      if (end == std::string_view::npos) return false;
-      uint32_t number = 0;  // Only its low byte is kept.
-      for (size_t d = digits; d < end; ++d) {
-        const char c = rest[d];
-        uint32_t digit;
-        if (c >= '0' && c <= '9') {
-          digit = static_cast<uint32_t>(c - '0');
-        } else if (hex && c >= 'a' && c <= 'f') {
-          digit = static_cast<uint32_t>(c - 'a' + 10);
-        } else if (hex && c >= 'A' && c <= 'F') {
-          digit = static_cast<uint32_t>(c - 'A' + 10);
-        } else {
-          return false;
-        }
-        number = number * (hex ? 16 : 10) + digit;
-      }
-      value->push_back(static_cast<char>(number & 0xff));
-      i += end + 1;
-      continue;
-    }
-    size_t named = 0;
-    while (named < std::size(kNamed) &&
-           rest.substr(0, kNamed[named].size()) != kNamed[named]) {
-      ++named;
-    }
-    if (named < std::size(kNamed)) {
-      value->push_back(kNamedChars[named]);
-      i += kNamed[named].size();
-    } else {
-      value->push_back('&');
-      ++i;
-    }
-  }
-  return true;
+// Returns the value of a decimal or (when `hex`) hexadecimal digit, or -1.
+int DigitValue(char c, bool hex) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (hex && c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (hex && c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
 // The bytes that one character of text takes when the library reads UTF-8:
@@ -115,9 +67,7 @@ class Scanner {
 
   size_t Run() {
     while (deepest_ <= limit_) {
-      const char* markup = FindMarkup();
-      if (markup == last_) break;
-      p_ = markup;
+      if (!FindMarkup()) break;
       if (At("</")) {
         if (depth_ > 0) --depth_;
         SkipPast('>');
@@ -152,30 +102,69 @@ class Scanner {
     return StartsWithNoCase(Rest(), prefix);
   }
 
-  // Steps over one character of text or of a quoted value.
-  void NextChar() {
+  // Steps over one character of text or of a quoted value, whose text goes
+  // to `*decoded` when that is not null. The library decodes a numeric
+  // entity from its "&#" to the first ';' after it, and takes it when the
+  // digits that end right before the ';' start right after an 'x' (hex) or
+  // a '#': "&#x" may so carry any text along, '<' and quotes included.
+  // Returns false where the library gives up.
+  bool NextChar(std::string* decoded = nullptr) {
+    const char* start = p_;
+    if (*p_ == '&' && last_ - p_ > 2 && p_[1] == '#' && p_[2] != '\0') {
+      const bool hex = p_[2] == 'x';
+      if (hex && (last_ - p_ < 4 || p_[3] == '\0')) return false;
+      const char* q = p_ + (hex ? 3 : 2);
+      while (q < last_ && *q != ';' && *q != '\0') ++q;
+      if (q == last_ || *q != ';') return false;
+      uint32_t number = 0;  // Only its low byte is kept.
+      uint32_t scale = 1;
+      const char* r = q - 1;
+      for (; *r != (hex ? 'x' : '#'); --r, scale *= hex ? 16 : 10) {
+        const int digit = DigitValue(*r, hex);
+        if (digit < 0) return false;
+        number += scale * static_cast<uint32_t>(digit);
+      }
+      p_ = q + 1;
+      if (decoded != nullptr) decoded->push_back(static_cast<char>(number));
+      return true;
+    }
     const size_t length =
         utf8_ ? Utf8Length(static_cast<unsigned char>(*p_)) : 1;
     p_ = static_cast<size_t>(last_ - p_) > length ? p_ + length : last_;
+    if (decoded != nullptr) decoded->append(start, p_);
+    return true;
   }
 
-  // Returns the next '<' of text that starts a character, or last_. In
-  // UTF-8 a '<' right after a lead byte belongs to that character.
-  const char* FindMarkup() {
+  // Moves to the next '<' of text that starts a character and returns true,
+  // or returns false at the end of the text or where the library gives up.
+  bool FindMarkup() {
     for (;;) {
       const void* found = std::memchr(p_, '<', static_cast<size_t>(last_ - p_));
-      if (found == nullptr) return last_;
+      if (found == nullptr) return false;
       const char* markup = static_cast<const char*>(found);
-      if (!utf8_) return markup;
+      if (!utf8_) {
+        // Entities are the only characters of more than one byte here.
+        while (p_ <= markup) {
+          const void* amp =
+              std::memchr(p_, '&', static_cast<size_t>(markup - p_));
+          if (amp == nullptr) {
+            p_ = markup;
+            return true;
+          }
+          p_ = static_cast<const char*>(amp);
+          if (!NextChar()) return false;
+        }
+        continue;  // An entity carried the '<' along.
+      }
       while (p_ < markup) {
         const unsigned char c = static_cast<unsigned char>(*p_);
-        if (c < 0xc2) {
+        if (c < 0xc2 && c != '&') {
           ++p_;
-        } else {
-          NextChar();
+        } else if (!NextChar()) {
+          return false;
         }
       }
-      if (p_ == markup) return markup;
+      if (p_ == markup) return true;
     }
   }
 
@@ -189,11 +178,14 @@ class Scanner {
     p_ = at == std::string_view::npos ? last_ : p_ + at + end.size();
   }
 
-  // Skips a quoted value from its opening quote past its closing one.
-  // Returns false when the text ends first.
-  bool QuotedValue() {
+  // Skips a quoted value from its opening quote past its closing one; its
+  // decoded text goes to `*decoded` when that is not null. Returns false
+  // when the text ends first or the library gives up.
+  bool QuotedValue(std::string* decoded = nullptr) {
     const char quote = *p_++;
-    while (p_ < last_ && *p_ != quote) NextChar();
+    while (p_ < last_ && *p_ != quote) {
+      if (!NextChar(decoded)) return false;
+    }
     if (p_ == last_) return false;
     ++p_;
     return true;
@@ -232,7 +224,10 @@ class Scanner {
         return;
       }
       if (c == '"' || c == '\'') {
-        if (!QuotedValue()) return;
+        if (!QuotedValue()) {
+          p_ = last_;
+          return;
+        }
       } else {
         ++p_;
       }
@@ -248,13 +243,11 @@ class Scanner {
     ++p_;
     SkipSpace();
     if (p_ == last_) return false;
-    const char* start = p_;
     if (*p_ == '"' || *p_ == '\'') {
-      if (!QuotedValue()) return false;
-      return DecodeEntities(
-          std::string_view(start + 1, static_cast<size_t>(p_ - start - 2)),
-          value);
+      value->clear();
+      return QuotedValue(value);
     }
+    const char* start = p_;
     while (p_ < last_ && !IsXmlSpace(*p_) && *p_ != '/' && *p_ != '>') {
       if (*p_ == '"' || *p_ == '\'') return false;
       ++p_;
