@@ -1,38 +1,17 @@
 #include "mesh/internal/xml_depth.h"
 
 #include <gtest/gtest.h>
-#include <tinyxml.h>
 
 #include <cstddef>
 #include <string>
 
+#include "mesh/testing/xml_tree_depth.h"
+
 namespace {
 
-// The deepest element of the tree that the XML library builds from `text`.
 size_t LibraryDepth(const std::string& text) {
-  std::string padded = text;
-  padded.append(3, '\0');
-  TiXmlDocument doc;
-  doc.Parse(padded.c_str());
-  size_t deepest = 0;
-  size_t depth = 0;
-  const TiXmlNode* node = doc.FirstChild();
-  while (node != nullptr) {
-    if (node->ToElement() != nullptr && depth + 1 > deepest) {
-      deepest = depth + 1;
-    }
-    if (node->FirstChild() != nullptr) {
-      node = node->FirstChild();
-      ++depth;
-      continue;
-    }
-    while (node != &doc && node->NextSibling() == nullptr) {
-      node = node->Parent();
-      --depth;
-    }
-    node = node == &doc ? nullptr : node->NextSibling();
-  }
-  return deepest;
+  bool error;
+  return XmlTreeDepth(text, &error);
 }
 
 std::string Nested(int depth, const std::string& inner = "") {
