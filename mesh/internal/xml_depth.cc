@@ -48,6 +48,25 @@ int DigitValue(char c, bool hex) {
   return -1;
 }
 
+// Returns the first byte of [p, end) that is an '&' or from 0x80 up, or
+// `end`: the bytes before it are characters of one byte in any encoding.
+// Reads eight bytes at a time, since most of a COLLADA file is such text.
+const char* SkipPlain(const char* p, const char* end) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHigh = 0x8080808080808080u;
+  constexpr uint64_t kAmpersands = 0x2626262626262626u;
+  while (end - p >= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof(word));
+    // A zero byte of `x` is an '&' of `word`.
+    const uint64_t x = word ^ kAmpersands;
+    if (((word | ((x - kOnes) & ~x)) & kHigh) != 0) break;
+    p += 8;
+  }
+  while (p < end && static_cast<unsigned char>(*p) < 0x80 && *p != '&') ++p;
+  return p;
+}
+
 // The bytes that one character of text takes when the library reads UTF-8:
 // its lead byte decides, whatever the bytes after it are.
 size_t Utf8Length(unsigned char lead) {
@@ -157,12 +176,8 @@ class Scanner {
         continue;  // An entity carried the '<' along.
       }
       while (p_ < markup) {
-        const unsigned char c = static_cast<unsigned char>(*p_);
-        if (c < 0xc2 && c != '&') {
-          ++p_;
-        } else if (!NextChar()) {
-          return false;
-        }
+        p_ = SkipPlain(p_, markup);
+        if (p_ < markup && !NextChar()) return false;
       }
       if (p_ == markup) return true;
     }

@@ -84,6 +84,23 @@ TEST(XmlNestingDepth, CountsAsTheLibraryReads) {
   }
 }
 
+// The scan reads plain text eight bytes at a time: a character that carries
+// a '<' along counts wherever it falls in those eight.
+TEST(XmlNestingDepth, FindsCarryingCharactersAtEveryOffset) {
+  const char* kCarriers[] = {"\xc3</b>", "\xf0xy</b>", "&#x</b>x3c;",
+                             "\x80\xc3</b>"};
+  for (const char* carrier : kCarriers) {
+    for (int offset = 0; offset < 17; ++offset) {
+      SCOPED_TRACE(std::string(carrier) + " after " + std::to_string(offset));
+      const std::string text = "<?xml version=\"1.0\"?><a><b>" +
+                               std::string(offset, 'x') + carrier +
+                               "<c/></b></a>";
+      EXPECT_EQ(LibraryDepth(text), 3u);
+      EXPECT_EQ(XmlNestingDepth(text, 100), 3u);
+    }
+  }
+}
+
 TEST(XmlNestingDepth, StopsPastTheLimit) {
   EXPECT_EQ(XmlNestingDepth(Nested(10), 10), 10u);
   EXPECT_EQ(XmlNestingDepth(Nested(10, "<b/>"), 10), 11u);
