@@ -1,5 +1,7 @@
 #include "mesh/collada_io.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -586,19 +588,25 @@ std::string IndexListText(const std::vector<int32_t>& indices, int inputs) {
 // ---------------------------------------------------------------------------
 // Reading text
 
-// Reads the whole file at `path` into `text`. Returns false when it cannot
-// be opened or read (a directory, say) or holds nothing.
+// Reads the regular file at `path` into `text`. Returns false when it
+// cannot be opened or read, is no regular file (a directory, or a device
+// such as /dev/zero, which would never end) or is empty: as the library's
+// file loading, which takes the length from the end of the file.
 bool ReadFile(const char* path, std::string* text) {
   std::FILE* file = std::fopen(path, "rb");
   if (file == nullptr) return false;
-  char block[1 << 16];
-  size_t got;
-  while ((got = std::fread(block, 1, sizeof(block), file)) > 0) {
-    text->append(block, got);
+  struct stat info;
+  const bool regular =
+      fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) &&
+      info.st_size > 0 &&
+      static_cast<uint64_t>(info.st_size) < std::numeric_limits<size_t>::max();
+  bool read = false;
+  if (regular) {
+    text->resize(static_cast<size_t>(info.st_size));
+    read = std::fread(text->data(), 1, text->size(), file) == text->size();
   }
-  const bool failed = std::ferror(file) != 0;
   std::fclose(file);
-  return !failed && !text->empty();
+  return read;
 }
 
 // Turns "\r\n" and a lone "\r" into "\n", as the library's file loading
@@ -618,13 +626,13 @@ void NormalizeLineEnds(std::string* text) {
 }
 
 // Parses `text` into `doc` unless its elements nest deeper than
-// kDaeMaxNesting. Returns false when the text nests deeper, or when the
-// library returns null with an error: it also returns null for a document
-// that ends right after its root element. The library parses recursively, one
-// level of the call stack per open element, and walks up to the document
-// for every node it makes. `text` gets NUL bytes appended: the library
-// steps over a multi-byte character by its lead byte alone, up to three
-// bytes past the text's terminator.
+// kDaeMaxNesting: the library parses recursively, one level of the call
+// stack per open element, and walks up to the document for every node it
+// makes. Returns false when the text nests deeper, or when the library
+// returns null with an error (it also returns null for a document that ends
+// right after its root element). `text` gets NUL bytes appended, since the
+// library steps over a multi-byte character by its lead byte alone, up to
+// three bytes past the text's terminator.
 bool ParseBounded(std::string* text, TiXmlDocument* doc) {
   constexpr size_t kLimit = kDaeMaxNesting;
   if (XmlNestingDepth(*text, kLimit) > kLimit) return false;

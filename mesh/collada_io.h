@@ -9,15 +9,16 @@
 // colours), one visual scene instantiating it and the scene reference; the
 // importer reads it back.
 //
-// Elements may nest at most kDaeMaxNesting deep (the root element is at depth
-// 1); real documents nest a few dozen levels. Deeper text counts as text
-// that cannot be parsed, and is refused before the XML library reads it.
+// Elements may nest at most kDaeMaxNesting (512) deep, the root element
+// being at depth 1; real documents nest a few dozen levels. Deeper text counts
+// as text that cannot be parsed, and is refused before the XML library reads
+// it.
 //
 // Failures:
 //   std::runtime_error "Could not open input file."  the path variant of
-//       Import_DAE cannot read the file (a missing file, a directory, an
-//       empty file) or finds no well-formed XML in it (the mesh is
-//       untouched);
+//       Import_DAE cannot read the path as a regular file (a missing file,
+//       a directory, a device, an empty file) or finds no well-formed XML
+//       in it (the mesh is untouched);
 //   std::string "Error"  a triangle input names a source that is neither a
 //       `source` nor a `vertices` entry leading to one (the mesh keeps the
 //       geometries appended before);

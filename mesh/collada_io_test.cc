@@ -456,7 +456,8 @@ TEST(ImportDae, HostileFilesGiveTheUnreadableDocumentResult) {
 }
 
 TEST(ImportDae, PathsThatAreNoReadableFileThrow) {
-  for (const char* path : {"/nonexistent/dir/in.dae", "/", "/dev/null"}) {
+  for (const char* path :
+       {"/nonexistent/dir/in.dae", "/", "/dev/null", "/dev/zero"}) {
     SCOPED_TRACE(path);
     Mesh mesh;
     mesh.comment = "kept";
