@@ -625,17 +625,22 @@ void NormalizeLineEnds(std::string* text) {
   text->resize(out);
 }
 
-// Parses `text` into `doc` unless its elements nest deeper than
-// kDaeMaxNesting: the library parses recursively, one level of the call
-// stack per open element, and walks up to the document for every node it
-// makes. Returns false when the text nests deeper, or when the library
-// returns null with an error (it also returns null for a document that ends
-// right after its root element). `text` gets NUL bytes appended, since the
-// library steps over a multi-byte character by its lead byte alone, up to
-// three bytes past the text's terminator.
+// Parses `text` into `doc` unless the library would take too long or need
+// too much stack: it parses recursively, one level of the call stack per
+// open element, and walks up to the document for every node it makes.
+// Returns false when the text nests deeper than kDaeMaxNesting or costs
+// more than kDaeMaxWorkPerByte, or when the library returns null with an
+// error (it also returns null for a document that ends right after its
+// root element). `text` gets NUL bytes appended, since the library steps
+// over a multi-byte character by its lead byte alone, up to three bytes
+// past the text's terminator.
 bool ParseBounded(std::string* text, TiXmlDocument* doc) {
-  constexpr size_t kLimit = kDaeMaxNesting;
-  if (XmlNestingDepth(*text, kLimit) > kLimit) return false;
+  constexpr size_t kMaxDepth = kDaeMaxNesting;
+  // A small document may nest to the limit, whatever its size.
+  const uint64_t max_work = kDaeMaxWorkPerByte * uint64_t{text->size()} +
+                            2 * uint64_t{kMaxDepth} * kMaxDepth;
+  const XmlNesting nesting = ScanXmlNesting(*text, kMaxDepth, max_work);
+  if (nesting.depth > kMaxDepth || nesting.work > max_work) return false;
   text->append(3, '\0');
   return doc->Parse(text->c_str()) != nullptr || !doc->Error();
 }

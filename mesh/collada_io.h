@@ -10,9 +10,14 @@
 // importer reads it back.
 //
 // Elements may nest at most kDaeMaxNesting (512) deep, the root element
-// being at depth 1; real documents nest a few dozen levels. Deeper text counts
-// as text that cannot be parsed, and is refused before the XML library reads
-// it.
+// being at depth 1; real documents nest a few dozen levels. The XML library
+// walks up to the document for every node it makes, so the markup may also
+// not be both deep and dense: for every piece of markup (a tag, comment or
+// declaration) the number of elements open around it plus one, summed,
+// must stay within kDaeMaxWorkPerByte (16) per byte of text, plus
+// 2 x 512 x 512 for small documents. Real documents sum to well under one
+// per byte. Text beyond either bound counts as text that cannot be parsed,
+// and is refused before the XML library reads it.
 //
 // Failures:
 //   std::runtime_error "Could not open input file."  the path variant of
@@ -47,15 +52,17 @@
 
 #include "platform/kit/mesh/mesh.h"
 
-// The deepest nesting of elements that the importers read.
+// The deepest nesting of elements that the importers read, and the work on
+// markup per byte of text that they allow (both described above).
 inline constexpr int kDaeMaxNesting = 512;
+inline constexpr int kDaeMaxWorkPerByte = 16;
 
 // Loads the document at `path` and imports it into `mesh`.
 void Import_DAE(const char* path, Mesh* mesh);
 
 // Parses the rest of `in` as a document and imports it into `mesh`. Text
-// that is not well-formed XML, or nests deeper than kDaeMaxNesting, leaves
-// the mesh untouched and is not reported.
+// that is not well-formed XML, or goes past the bounds above, leaves the
+// mesh untouched and is not reported.
 void Import_DAE(std::istream& in, Mesh* mesh);
 
 // Clears `mesh` and fills it from the parsed document `doc`.

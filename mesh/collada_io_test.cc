@@ -384,18 +384,26 @@ TEST(ImportDae, UnreadableInputLeavesTheMeshUntouched) {
   EXPECT_EQ(mesh.comment, "kept");
 }
 
-// A document whose first geometry holds one triangle and whose asset
-// nests elements until the deepest is at `depth`.
-std::string NestedDocument(int depth) {
-  std::string nest;
-  for (int i = 3; i < depth; ++i) nest += "<n>";
-  nest += "<leaf/>";
-  for (int i = 3; i < depth; ++i) nest += "</n>";
-  return "<COLLADA><asset>" + nest + "</asset><library_geometries>" +
+std::string Repeated(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// A document whose first geometry holds one triangle and whose asset holds
+// `inner` inside elements that nest `levels` deep below it.
+std::string WithAsset(int levels, const std::string& inner) {
+  return "<COLLADA><asset>" + Repeated("<n>", levels) + inner +
+         Repeated("</n>", levels) + "</asset><library_geometries>" +
          Geometry(FloatSource("a", "0 0 0 1 0 0 0 1 0", 3) +
                   "<triangles><input semantic=\"VERTEX\" source=\"#a\" "
                   "offset=\"0\"/><p>0 1 2</p></triangles>") +
          "</library_geometries></COLLADA>";
+}
+
+// A document as above whose deepest element is at `depth`.
+std::string NestedDocument(int depth) {
+  return WithAsset(depth - 3, "<leaf/>");
 }
 
 // Writes `text` to a file of its own; the file is removed afterwards.
@@ -422,11 +430,23 @@ TEST(ImportDae, HostileFilesGiveTheUnreadableDocumentResult) {
   };
   std::string unclosed;
   for (int i = 0; i < 100000; ++i) unclosed += "<a>";
+  // 200,000 pieces of markup with about 500 elements open around each: the
+  // library would walk some 10^8 steps for 800 KB.
+  const std::string dense_elements = WithAsset(500, Repeated("<e/>", 200000));
+  const std::string dense_markup = WithAsset(500, Repeated("<!>", 200000));
+  // Elements of a typical size, 20 deep: far within the bound.
+  const std::string wide =
+      WithAsset(20, Repeated("<node id=\"n\"><matrix>1 0 0 0 0 1 0 0 0 0 1 0 "
+                             "0 0 0 1</matrix></node>",
+                             20000));
   const Case kCases[] = {
       {"nesting at the limit", NestedDocument(kDaeMaxNesting), true},
       {"nesting one past the limit", NestedDocument(kDaeMaxNesting + 1), false},
       {"100,000 nested elements", Nested(100000), false},
       {"100,000 unclosed elements", unclosed, false},
+      {"dense markup near the limit", dense_elements, false},
+      {"dense other markup near the limit", dense_markup, false},
+      {"wide document of moderate depth", wide, true},
       {"empty", "", false},
       {"unclosed element", "<COLLADA><unclosed></COLLADA>", false},
       {"not XML", "not xml <", false},

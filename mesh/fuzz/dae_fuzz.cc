@@ -19,7 +19,7 @@ namespace {
 
 void CheckDepthBound(const std::string& text) {
   const size_t limit = kDaeMaxNesting;
-  const size_t scanned = XmlNestingDepth(text, limit);
+  const size_t scanned = ScanXmlNesting(text, limit, UINT64_MAX).depth;
   if (scanned > limit) return;
   bool error;
   const size_t depth = XmlTreeDepth(text, &error);

@@ -79,14 +79,18 @@ size_t Utf8Length(unsigned char lead) {
 
 class Scanner {
  public:
-  Scanner(std::string_view text, size_t limit)
-      : p_(text.data()), last_(text.data() + text.size()), limit_(limit) {
+  Scanner(std::string_view text, size_t max_depth, uint64_t max_work)
+      : p_(text.data()),
+        last_(text.data() + text.size()),
+        max_depth_(max_depth),
+        max_work_(max_work) {
     if (At("\xef\xbb\xbf")) utf8_ = decided_ = true;
   }
 
-  size_t Run() {
-    while (deepest_ <= limit_) {
+  XmlNesting Run() {
+    while (nesting_.depth <= max_depth_ && nesting_.work <= max_work_) {
       if (!FindMarkup()) break;
+      nesting_.work += depth_ + 1;
       if (At("</")) {
         if (depth_ > 0) --depth_;
         SkipPast('>');
@@ -105,7 +109,7 @@ class Scanner {
         SkipPast('>');  // Other markup, read up to its first '>'.
       }
     }
-    return deepest_;
+    return nesting_;
   }
 
  private:
@@ -230,12 +234,12 @@ class Scanner {
       const char c = *p_;
       if (c == '>') {
         ++p_;
-        if (++depth_ > deepest_) deepest_ = depth_;
+        if (++depth_ > nesting_.depth) nesting_.depth = depth_;
         return;
       }
       if (c == '/' && last_ - p_ > 1 && p_[1] == '>') {
         p_ += 2;
-        if (depth_ + 1 > deepest_) deepest_ = depth_ + 1;
+        if (depth_ + 1 > nesting_.depth) nesting_.depth = depth_ + 1;
         return;
       }
       if (c == '"' || c == '\'') {
@@ -309,15 +313,17 @@ class Scanner {
 
   const char* p_;
   const char* const last_;
-  const size_t limit_;
+  const size_t max_depth_;
+  const uint64_t max_work_;
   bool utf8_ = false;
   bool decided_ = false;  // Whether the encoding is known.
   size_t depth_ = 0;
-  size_t deepest_ = 0;
+  XmlNesting nesting_;
 };
 
 }  // namespace
 
-size_t XmlNestingDepth(std::string_view text, size_t limit) {
-  return Scanner(text, limit).Run();
+XmlNesting ScanXmlNesting(std::string_view text, size_t max_depth,
+                          uint64_t max_work) {
+  return Scanner(text, max_depth, max_work).Run();
 }

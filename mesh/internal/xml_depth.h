@@ -11,14 +11,30 @@
 #define MESH_INTERNAL_XML_DEPTH_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
-// Returns the depth of the deepest element (the root element is at depth 1)
-// that the library reaches while it parses `text`, or a number above
-// `limit` as soon as the nesting passes `limit`. The result is never below
-// what the library reaches. On text that the library rejects it may be
-// above, since the scan goes on where the library stops (past some errors
-// and past the first NUL byte).
-size_t XmlNestingDepth(std::string_view text, size_t limit);
+// What a scan found: how deep the elements nest, and how much the library
+// walks for them. The library walks up to the document for every node that
+// it makes, a step per open element, so its work grows with the nesting
+// times the amount of markup.
+struct XmlNesting {
+  // The depth of the deepest element; the root element is at depth 1.
+  size_t depth = 0;
+  // For every piece of markup ('<' up to its '>': tags, comments,
+  // declarations, other markup), the number of elements open where it
+  // starts plus one, summed: about what the library walks for the markup
+  // and for the text before it.
+  uint64_t work = 0;
+};
+
+// Scans `text` and returns what the library reaches while it parses it, or
+// stops as soon as the depth passes `max_depth` or the work passes
+// `max_work` and returns what it counted so far. The results are never
+// below what the library reaches. On text that the library rejects they
+// may be above, since the scan goes on where the library stops (past some
+// errors and past the first NUL byte).
+XmlNesting ScanXmlNesting(std::string_view text, size_t max_depth,
+                          uint64_t max_work);
 
 #endif  // MESH_INTERNAL_XML_DEPTH_H_

@@ -25,7 +25,7 @@ std::string Nested(int depth, const std::string& inner = "") {
 // Markup that hides an end tag, or a '<' that the library reads as part of a
 // character, must not let the scan lose count: every case nests its
 // elements three deep in the library's tree.
-TEST(XmlNestingDepth, CountsAsTheLibraryReads) {
+TEST(ScanXmlNesting, CountsAsTheLibraryReads) {
   const std::string kUtf8 = "<?xml version=\"1.0\"?>";
   struct Case {
     const char* name;
@@ -80,13 +80,13 @@ TEST(XmlNestingDepth, CountsAsTheLibraryReads) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(LibraryDepth(c.text), c.depth);
-    EXPECT_EQ(XmlNestingDepth(c.text, 100), c.depth);
+    EXPECT_EQ(ScanXmlNesting(c.text, 100, UINT64_MAX).depth, c.depth);
   }
 }
 
 // The scan reads plain text eight bytes at a time: a character that carries
 // a '<' along counts wherever it falls in those eight.
-TEST(XmlNestingDepth, FindsCarryingCharactersAtEveryOffset) {
+TEST(ScanXmlNesting, FindsCarryingCharactersAtEveryOffset) {
   const char* kCarriers[] = {"\xc3</b>", "\xf0xy</b>", "&#x</b>x3c;",
                              "\x80\xc3</b>"};
   for (const char* carrier : kCarriers) {
@@ -96,19 +96,31 @@ TEST(XmlNestingDepth, FindsCarryingCharactersAtEveryOffset) {
                                std::string(offset, 'x') + carrier +
                                "<c/></b></a>";
       EXPECT_EQ(LibraryDepth(text), 3u);
-      EXPECT_EQ(XmlNestingDepth(text, 100), 3u);
+      EXPECT_EQ(ScanXmlNesting(text, 100, UINT64_MAX).depth, 3u);
     }
   }
 }
 
-TEST(XmlNestingDepth, StopsPastTheLimit) {
-  EXPECT_EQ(XmlNestingDepth(Nested(10), 10), 10u);
-  EXPECT_EQ(XmlNestingDepth(Nested(10, "<b/>"), 10), 11u);
-  EXPECT_EQ(XmlNestingDepth(std::string(100000, '<'), 10), 0u);
-  // Unclosed elements nest as deep as closed ones.
+TEST(ScanXmlNesting, CountsWorkAndStopsPastEitherBound) {
+  // Ten start tags with 0 to 9 elements open, ten end tags with 10 to 1.
+  const XmlNesting ten = ScanXmlNesting(Nested(10), 10, 1000);
+  EXPECT_EQ(ten.depth, 10u);
+  EXPECT_EQ(ten.work, 55u + 65u);
+
+  EXPECT_EQ(ScanXmlNesting(Nested(10, "<b/>"), 10, 1000).depth, 11u);
   std::string unclosed;
   for (int i = 0; i < 100000; ++i) unclosed += "<a>";
-  EXPECT_EQ(XmlNestingDepth(unclosed, 10), 11u);
+  EXPECT_EQ(ScanXmlNesting(unclosed, 10, UINT64_MAX).depth, 11u);
+
+  // 1 + 2 + ... + 13 = 91 is within 100; the fourteenth start tag passes it.
+  const XmlNesting stopped = ScanXmlNesting(Nested(1000), 2000, 100);
+  EXPECT_EQ(stopped.depth, 14u);
+  EXPECT_EQ(stopped.work, 105u);
+
+  // Markup without its '>' takes the rest of the text.
+  const XmlNesting open = ScanXmlNesting(std::string(100000, '<'), 10, 10);
+  EXPECT_EQ(open.depth, 0u);
+  EXPECT_EQ(open.work, 1u);
 }
 
 }  // namespace
