@@ -1,6 +1,8 @@
 #include "HUD/overlay_window.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,11 +32,17 @@ std::vector<NSInteger> Tags(const std::vector<std::shared_ptr<UIView>>& views) {
   return tags;
 }
 
+// Allows a few rounding steps of CGFloat (float on 32-bit targets) at the
+// scale of `want`.
 void ExpectNearRect(CGRect actual, CGRect want) {
-  EXPECT_NEAR(actual.origin.x, want.origin.x, 1e-6);
-  EXPECT_NEAR(actual.origin.y, want.origin.y, 1e-6);
-  EXPECT_NEAR(actual.size.width, want.size.width, 1e-6);
-  EXPECT_NEAR(actual.size.height, want.size.height, 1e-6);
+  const double tolerance =
+      4 * std::numeric_limits<CGFloat>::epsilon() *
+      std::max({CGFloat{1}, std::abs(want.origin.x), std::abs(want.origin.y),
+                std::abs(want.size.width), std::abs(want.size.height)});
+  EXPECT_NEAR(actual.origin.x, want.origin.x, tolerance);
+  EXPECT_NEAR(actual.origin.y, want.origin.y, tolerance);
+  EXPECT_NEAR(actual.size.width, want.size.width, tolerance);
+  EXPECT_NEAR(actual.size.height, want.size.height, tolerance);
 }
 
 class OverlayWindowTest : public ::testing::Test {

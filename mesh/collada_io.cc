@@ -459,7 +459,7 @@ void ImportGeometry(const TiXmlElement* geometry, SourceTable* sources,
       uint32_t index[3] = {0, 0, 0};  // Position, normal, texture.
       for (const Input& input : inputs) {
         if (input.semantic > kTexCoord) continue;
-        const size_t at = i + input.offset;
+        const uint64_t at = uint64_t{i} + input.offset;
         index[input.semantic] = at < list.size() ? list[at] : 0;
       }
       const uint32_t number =

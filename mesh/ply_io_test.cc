@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -185,6 +186,8 @@ TEST(ImportPly, ReportsFailures) {
       "property float x\nproperty float y\nproperty float z\n";
   const std::string kFace =
       "element face 1\nproperty list uchar int vertex_indices\nend_header\n";
+  // Counts a long holds (32 bits on 32-bit targets) but no file does.
+  constexpr long kLongMax = std::numeric_limits<long>::max();
   struct Case {
     const char* name;
     std::string file;
@@ -216,17 +219,19 @@ TEST(ImportPly, ReportsFailures) {
        "Unable to load PLY file.", "kept"},
       {"more vertices than bytes",
        "ply\nformat binary_little_endian 1.0\ncomment kept\n"
-       "element vertex 4000000000000\nproperty float x\n" +
-           kFace,
+       "element vertex " +
+           std::to_string(kLongMax / 4) + "\nproperty float x\n" + kFace,
        "Unable to load PLY file.", "kept"},
       {"more faces than bytes",
-       kVertex + "element face 9223372036854775807\n"
-                 "property list uchar int vertex_indices\nend_header\n",
+       kVertex + "element face " + std::to_string(kLongMax) +
+           "\nproperty list uchar int vertex_indices\nend_header\n",
        "Unable to load PLY file.", "kept"},
       {"counts whose product overflows",
        "ply\nformat ascii 1.0\ncomment kept\n"
-       "element vertex 4611686018427387904\nproperty float x\n"
-       "property float y\nproperty float z\nproperty float nx\n" +
+       "element vertex " +
+           std::to_string(kLongMax / 2 + 1) +
+           "\nproperty float x\n"
+           "property float y\nproperty float z\nproperty float nx\n" +
            kFace,
        "Unable to load PLY file.", "kept"},
   };

@@ -320,9 +320,9 @@ TEST(Rply, ReadsAsciiFloatingPointWordsWholeOrNotAtAll) {
 }
 
 TEST(Rply, ElementsWithoutPropertiesTakeNoTime) {
-  TempFile file(
-      "ply\nformat ascii 1.0\nelement nothing 9223372036854775807\n"
-      "element v 1\nproperty uchar a\nend_header\n7\n");
+  TempFile file("ply\nformat ascii 1.0\nelement nothing " +
+                std::to_string(std::numeric_limits<long>::max()) +
+                "\nelement v 1\nproperty uchar a\nend_header\n7\n");
   p_ply ply = ply_open(file.path(), nullptr);
   ASSERT_EQ(ply_read_header(ply), 1);
   std::vector<Call> calls;

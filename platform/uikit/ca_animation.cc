@@ -186,6 +186,12 @@ std::vector<ViewAnimationBlock*>& ViewBlockStack() {
 
 double Lerp(double a, double b, double p) { return a + (b - a) * p; }
 
+// Lerp of two geometry values, computed in double and rounded once to CGFloat
+// (float on 32-bit targets).
+CGFloat LerpCGFloat(CGFloat a, CGFloat b, double p) {
+  return static_cast<CGFloat>(Lerp(a, b, p));
+}
+
 }  // namespace
 
 void CATransaction::begin() {
@@ -254,12 +260,12 @@ id InterpolateValues(const id& from, const id& to, double p) {
     if (auto* a = std::get_if<CGPoint>(&from_value->storage())) {
       const CGPoint b = to_value->CGPointValue();
       return NSValue::valueWithCGPoint(
-          {Lerp(a->x, b.x, p), Lerp(a->y, b.y, p)});
+          {LerpCGFloat(a->x, b.x, p), LerpCGFloat(a->y, b.y, p)});
     }
     if (auto* a = std::get_if<CGSize>(&from_value->storage())) {
       const CGSize b = to_value->CGSizeValue();
-      return NSValue::valueWithCGSize(
-          {Lerp(a->width, b.width, p), Lerp(a->height, b.height, p)});
+      return NSValue::valueWithCGSize({LerpCGFloat(a->width, b.width, p),
+                                       LerpCGFloat(a->height, b.height, p)});
     }
     if (auto* a = std::get_if<CGRect>(&from_value->storage())) {
       const CGRect b = to_value->CGRectValue();
@@ -271,8 +277,9 @@ id InterpolateValues(const id& from, const id& to, double p) {
     if (auto* a = std::get_if<CGAffineTransform>(&from_value->storage())) {
       const CGAffineTransform b = to_value->CGAffineTransformValue();
       return NSValue::valueWithCGAffineTransform(
-          {Lerp(a->a, b.a, p), Lerp(a->b, b.b, p), Lerp(a->c, b.c, p),
-           Lerp(a->d, b.d, p), Lerp(a->tx, b.tx, p), Lerp(a->ty, b.ty, p)});
+          {LerpCGFloat(a->a, b.a, p), LerpCGFloat(a->b, b.b, p),
+           LerpCGFloat(a->c, b.c, p), LerpCGFloat(a->d, b.d, p),
+           LerpCGFloat(a->tx, b.tx, p), LerpCGFloat(a->ty, b.ty, p)});
     }
   }
   auto from_color = std::dynamic_pointer_cast<UIColor>(from);

@@ -218,7 +218,7 @@ class SizedView : public UIView {
  public:
   CGSize intrinsicContentSize() const override { return {500, 120}; }
   CGSize sizeThatFits(CGSize size) const override {
-    return {size.width, size.width < 400 ? 120.0 : 60.0};
+    return {size.width, size.width < 400 ? CGFloat{120} : CGFloat{60}};
   }
 };
 

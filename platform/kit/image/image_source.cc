@@ -42,6 +42,17 @@ bool IsAcceptableSize(int64_t width, int64_t height,
   return true;
 }
 
+// Sets `*size` to the bytes of a width x height image of `format`; returns
+// false after logging why when they do not fit in memory (on 32-bit targets
+// from 4 GiB on), which the pixel limit alone does not rule out.
+bool ComputePixelBytes(const char* codec, nacre::Image::Format format,
+                       uint32_t width, uint32_t height, size_t* size) {
+  if (nacre::Image::ComputeDataSize(format, width, height, size)) return true;
+  LOG(ERROR) << "Cannot decode " << codec << ": " << width << " x " << height
+             << " pixels do not fit in memory";
+  return false;
+}
+
 // Pixel memory that becomes an image's container once it is filled.
 class PixelBuffer {
  public:
@@ -92,8 +103,10 @@ nacre::ImagePtr DecodeJpeg(const uint8_t* data, size_t size,
   if (!IsAcceptableSize(width, height, options, why)) return nacre::ImagePtr();
   const auto w = static_cast<uint32_t>(width);
   const auto h = static_cast<uint32_t>(height);
-  PixelBuffer pixels(
-      nacre::Image::ComputeDataSize(nacre::Image::kRgb888, w, h));
+  size_t bytes = 0;
+  if (!ComputePixelBytes("JPEG", nacre::Image::kRgb888, w, h, &bytes))
+    return nacre::ImagePtr();
+  PixelBuffer pixels(bytes);
   if (!pixels.data()) {
     *why = "out of memory for its " + std::to_string(width) + " x " +
            std::to_string(height) + " pixels";
@@ -129,8 +142,12 @@ nacre::ImagePtr DecodePng(const uint8_t* data, size_t size,
   const nacre::Image::Format format =
       has_alpha ? nacre::Image::kRgba8888 : nacre::Image::kRgb888;
   png.format = has_alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-  PixelBuffer pixels(
-      nacre::Image::ComputeDataSize(format, png.width, png.height));
+  size_t bytes = 0;
+  if (!ComputePixelBytes("PNG", format, png.width, png.height, &bytes)) {
+    png_image_free(&png);
+    return nacre::ImagePtr();
+  }
+  PixelBuffer pixels(bytes);
   if (!pixels.data()) {
     *why = "out of memory for its " + std::to_string(png.width) + " x " +
            std::to_string(png.height) + " pixels";

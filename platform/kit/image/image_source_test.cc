@@ -165,6 +165,24 @@ TEST(ImageSource, RefusesImagesBeyondTheLimitFromTheirHeaders) {
                            "limit of 268435456 pixels"));
 }
 
+TEST(ImageSource, RefusesAnImageThatDoesNotFitInMemory) {
+  // 65500 x 21900 RGB pixels take 4303350000 bytes: beyond a 32-bit size_t,
+  // within the raised limit of 2^31 pixels.
+  if (sizeof(size_t) > 4) GTEST_SKIP() << "the size fits a 64-bit size_t";
+  std::vector<uint8_t> jpeg = EncodeJpeg(MakePattern(20, 10, 3), 20, 10, 90);
+  const size_t height_at = FindJpegFrameHeight(jpeg);
+  ASSERT_NE(height_at, 0u);
+  PutBigEndian16(&jpeg, height_at, 21900);
+  PutBigEndian16(&jpeg, height_at + 2, 65500);
+  ImageSourceOptions options;
+  options.max_pixels = uint64_t{1} << 31;
+  ScopedLogCapture log;
+  EXPECT_FALSE(ImageSource::FromBytes(jpeg, options)->DecodeImage());
+  EXPECT_TRUE(log.Contains(nacre::LogSeverity::kError,
+                           "Cannot decode JPEG: 65500 x 21900 pixels do not "
+                           "fit in memory"));
+}
+
 TEST(ImageSource, ReadsFiles) {
   const std::vector<uint8_t> rgb = MakePattern(16, 8, 3);
   const std::vector<uint8_t> png = EncodePng(rgb, 16, 8, 3);

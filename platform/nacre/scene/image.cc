@@ -1,5 +1,9 @@
 #include "platform/nacre/scene/image.h"
 
+#include <limits>
+
+#include "platform/nacre/base/logging.h"
+
 namespace nacre {
 namespace {
 
@@ -17,9 +21,26 @@ size_t GetBytesPerPixel(Image::Format format) {
 
 }  // namespace
 
+bool Image::ComputeDataSize(Format format, uint32_t width, uint32_t height,
+                            size_t* size) {
+  // Each factor is below 2^32, so the pixel count fits in 64 bits; the bytes
+  // may not.
+  const uint64_t pixels = uint64_t{width} * uint64_t{height};
+  const uint64_t bytes_per_pixel = GetBytesPerPixel(format);
+  if (bytes_per_pixel != 0 &&
+      pixels > std::numeric_limits<uint64_t>::max() / bytes_per_pixel)
+    return false;
+  const uint64_t bytes = pixels * bytes_per_pixel;
+  if (bytes > std::numeric_limits<size_t>::max()) return false;
+  *size = static_cast<size_t>(bytes);
+  return true;
+}
+
 size_t Image::ComputeDataSize(Format format, uint32_t width, uint32_t height) {
-  return GetBytesPerPixel(format) * static_cast<size_t>(width) *
-         static_cast<size_t>(height);
+  size_t size = 0;
+  CHECK(ComputeDataSize(format, width, height, &size))
+      << " " << width << " x " << height << " pixels do not fit in memory";
+  return size;
 }
 
 void Image::Set(Format format, uint32_t width, uint32_t height,

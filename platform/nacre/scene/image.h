@@ -36,9 +36,14 @@ class Image : public Referent, public Allocatable {
   // An empty image whose allocator is `allocator` (the default one if empty).
   explicit Image(const AllocatorPtr& allocator) : Allocatable(allocator) {}
 
-  // Returns the bytes that `width` x `height` pixels of `format` take (0 for
-  // a value that is not a Format). Computed in size_t, which wraps for
-  // sizes beyond it: callers bound width x height before they allocate.
+  // Sets `*size` to the bytes that `width` x `height` pixels of `format` take
+  // (0 for a value that is not a Format) and returns true. Computed in
+  // checked 64-bit arithmetic: returns false, leaving `*size` alone, when the
+  // size does not fit in size_t (on 32-bit targets from 4 GiB on).
+  static bool ComputeDataSize(Format format, uint32_t width, uint32_t height,
+                              size_t* size);
+  // The same for a size the caller knows to fit; one that does not is a
+  // failed check.
   static size_t ComputeDataSize(Format format, uint32_t width, uint32_t height);
 
   // Replaces format, size and pixels. `data` must hold at least

@@ -1,0 +1,22 @@
+// Runs one task on the kit's task loop: the task computes an image's data
+// size. Exits 0 when the size is right.
+#include <cstddef>
+#include <cstdio>
+#include <future>
+
+#include "platform/nacre/scene/image.h"
+#include "runtime/task_loop.h"
+
+int main() {
+  lumo::TaskLoop loop;
+  loop.Start();
+  std::promise<size_t> size;
+  loop.PostNow([&size] {
+    size.set_value(
+        nacre::Image::ComputeDataSize(nacre::Image::kRgb888, 64, 32));
+  });
+  const size_t bytes = size.get_future().get();
+  loop.Stop(true);
+  std::printf("a 64 x 32 RGB image takes %zu bytes\n", bytes);
+  return bytes == 64 * 32 * 3 ? 0 : 1;
+}
