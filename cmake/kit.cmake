@@ -28,9 +28,20 @@
 # left out there or that lists a left-out target in DEPS.
 
 set(KIT_WARNING_FLAGS -Wall -Wextra)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC's notes on Arm that the passing of some aggregates changed in GCC 7.1:
+  # they concern mixing objects with ones built by GCC 6 or older only.
+  list(APPEND KIT_WARNING_FLAGS -Wno-psabi)
+endif()
 if(KIT_WERROR)
   list(APPEND KIT_WARNING_FLAGS -Werror)
 endif()
+
+# Floating-point results are the same on every processor: no compiler may fuse
+# a multiply and an add into one instruction with a single rounding (GCC does
+# by default where the processor has one, as on Arm; clang within one
+# expression). Everything built here follows it, the tests included.
+add_compile_options(-ffp-contract=off)
 
 if(KIT_SANITIZE)
   set(_kit_sanitize_list ${KIT_SANITIZE})
@@ -77,12 +88,15 @@ endfunction()
 function(_kit_configure_target name)
   set_property(GLOBAL APPEND PROPERTY KIT_TARGETS ${name})
   get_target_property(type ${name} TYPE)
+  # Headers are included by their path from the top of the tree, generated
+  # ones from the build tree; installed, all of them from include/.
+  set(include_dirs $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+                   $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}>
+                   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   if(type STREQUAL "INTERFACE_LIBRARY")
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}
-                                                 ${PROJECT_BINARY_DIR})
+    target_include_directories(${name} INTERFACE ${include_dirs})
   else()
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}
-                                              ${PROJECT_BINARY_DIR})
+    target_include_directories(${name} PUBLIC ${include_dirs})
     target_compile_options(${name} PRIVATE ${KIT_WARNING_FLAGS})
     if(KIT_LOG_TO_STDERR)
       target_compile_definitions(${name} PRIVATE NACRE_LOG_TO_STDERR=1)
