@@ -10,7 +10,7 @@
 #include "platform/uikit/run_loop.h"
 #include "platform/uikit/ui_font.h"
 #include "platform/uikit_kit/pvx_resources.h"
-#include "platform/uikit_kit/uikit_kit_testing.h"
+#include "platform/uikit_kit/testing/kit_reset.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "gtest/gtest.h"
 #include "platform/uikit/foundation_services.h"
 #include "platform/uikit/platform_settings.h"
+#include "platform/uikit/testing/toolkit_reset.h"
 #include "platform/uikit/ui_application.h"
-#include "platform/uikit/uikit_testing.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "HUD/hud_overlay_view.h"
-#include "HUD/notice_desk_test_fixture.h"
 #include "HUD/overlay_window.h"
+#include "HUD/testing/notice_desk_test_fixture.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "platform/uikit/ns_notification_center.h"
@@ -19,7 +19,7 @@
 #include "platform/uikit/ui_application.h"
 #include "platform/uikit/ui_view_controller.h"
 #include "platform/uikit_kit/pvx_keyboard_watcher.h"
-#include "platform/uikit_kit/uikit_kit_testing.h"
+#include "platform/uikit_kit/testing/kit_reset.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ using ::testing::IsEmpty;
 constexpr double kSlide = 0.15;
 constexpr double kViewFade = 0.1;
 
-class NoticeDeskTest : public NoticeDeskTestFixture {
+class NoticeDeskTest : public hud_testing::NoticeDeskTestFixture {
  protected:
   // Returns a message whose completion handler logs "<text>:<flag>".
   std::shared_ptr<PVXHUDMessage> Message(

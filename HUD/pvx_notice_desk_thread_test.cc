@@ -9,13 +9,13 @@
 #include <thread>
 #include <vector>
 
-#include "HUD/notice_desk_test_fixture.h"
 #include "HUD/pvx_notice_desk.h"
+#include "HUD/testing/notice_desk_test_fixture.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "platform/uikit/foundation_services.h"
 #include "platform/uikit/run_loop.h"
-#include "platform/uikit_kit/uikit_kit_testing.h"
+#include "platform/uikit_kit/testing/kit_reset.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ class RecordingAssertionHandler : public NSAssertionHandler {
   std::vector<std::string> reports_;  // Guarded by mu_.
 };
 
-class NoticeDeskThreadTest : public NoticeDeskTestFixture {
+class NoticeDeskThreadTest : public hud_testing::NoticeDeskTestFixture {
  protected:
   std::vector<std::string> log_;  // Main thread only.
 };

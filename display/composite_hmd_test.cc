@@ -9,21 +9,21 @@
 
 #include "display/internal/fov_transforms.h"
 #include "display/internal/hmd_geometry.h"
-#include "display/internal/test_metrics.h"
+#include "display/testing/test_metrics.h"
 #include "gtest/gtest.h"
 #include "platform/nacre/math/transform_utils.h"
 
 namespace lumo {
 namespace {
 
+using display_testing::ExpectFovNear;
+using display_testing::FovDegrees;
+using display_testing::Phone55;
+using display_testing::Viewer;
 using nacre::FieldOfView;
 using nacre::Point;
 using nacre::Range;
 using nacre::Vector;
-using testing_metrics::ExpectFovNear;
-using testing_metrics::FovDegrees;
-using testing_metrics::Phone55;
-using testing_metrics::Viewer;
 using P2 = Point<2, float>;
 using P2i = Point<2, int>;
 using R2i = Range<2, int>;

@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "logging/ledgerform.h"
-#include "logging/message_testing.h"
+#include "logging/testing/message_testing.h"
 
 namespace vesperlog {
 namespace {
 
-using message_testing::FromHex;
-using message_testing::Hex;
-using message_testing::HexWith;
-using message_testing::Reserialized;
-using message_testing::ToHex;
+using logging_testing::FromHex;
+using logging_testing::Hex;
+using logging_testing::HexWith;
+using logging_testing::Reserialized;
+using logging_testing::ToHex;
 
 TEST(Envelope, SerializesSetFieldsInFieldNumberOrder) {
   struct Case {
@@ -326,7 +326,7 @@ TEST(EnvelopeDeathTest, EnumSettersRejectUndeclaredValues) {
 TEST(EnvelopeDeathTest, MergingIntoItselfStopsTheProcess) {
   LogRequest request;
   for (int i = 0; i < 3; ++i) request.add_log_event()->set_event_code(i);
-  message_testing::ExpectMergeIntoItselfStopsTheProcess(
+  logging_testing::ExpectMergeIntoItselfStopsTheProcess(
       request, "clientanalytics\\.pb\\.cc");
   LogEvent event;
   event.add_test_code(1);

@@ -20,7 +20,7 @@
 #include "platform/kit/info/cache_directory.h"
 #include "platform/kit/info/platform_info.h"
 #include "platform/nacre/base/logging.h"
-#include "platform/nacre/net/test_endpoint.h"
+#include "platform/nacre/net/testing/test_endpoint.h"
 #include "runtime/internal/notification.h"
 
 namespace lumo {

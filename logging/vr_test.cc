@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "logging/ledgerform.h"
-#include "logging/message_testing.h"
+#include "logging/testing/message_testing.h"
 
 namespace vesperlog {
 namespace {
@@ -17,12 +17,12 @@ namespace {
 using Capture = VREvent_Trilobe_Capture;
 using GyroscopeStats = VREvent_SensorStats_GyroscopeStats;
 using Vector3 = VREvent_SensorStats_Vector3;
-using message_testing::FromHex;
-using message_testing::Hex;
-using message_testing::HexWith;
-using message_testing::Parsed;
-using message_testing::Reserialized;
-using message_testing::ToHex;
+using logging_testing::FromHex;
+using logging_testing::Hex;
+using logging_testing::HexWith;
+using logging_testing::Parsed;
+using logging_testing::Reserialized;
+using logging_testing::ToHex;
 
 Capture SuccessfulCapture() {
   Capture capture;
@@ -409,10 +409,10 @@ TEST(VrPayloadDeathTest, EnumSettersRejectUndeclaredValues) {
 TEST(VrPayloadDeathTest, MergingIntoItselfStopsTheProcess) {
   VREvent event;
   for (int i = 0; i < 3; ++i) event.add_installed_vr_applications();
-  message_testing::ExpectMergeIntoItselfStopsTheProcess(event, "vr\\.pb\\.cc");
+  logging_testing::ExpectMergeIntoItselfStopsTheProcess(event, "vr\\.pb\\.cc");
   Capture capture;
   capture.set_outcome(Capture::SUCCESS);
-  message_testing::ExpectMergeIntoItselfStopsTheProcess(capture,
+  logging_testing::ExpectMergeIntoItselfStopsTheProcess(capture,
                                                         "vr\\.pb\\.cc");
 }
 

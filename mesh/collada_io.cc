@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "mesh/internal/file_errors.h"
 #include "mesh/internal/float_text.h"
 #include "mesh/internal/xml_depth.h"
 
@@ -641,12 +642,12 @@ void Import_DAE(const char* path, Mesh* mesh) {
   std::setlocale(LC_NUMERIC, "C");
   std::string text;
   if (!ReadFile(path, &text)) {
-    throw std::runtime_error("Could not open input file.");
+    throw std::runtime_error(kCouldNotOpenInput);
   }
   NormalizeLineEnds(&text);
   TiXmlDocument doc(path);
   if (!ParseBounded(&text, &doc) || doc.Error()) {
-    throw std::runtime_error("Could not open input file.");
+    throw std::runtime_error(kCouldNotOpenInput);
   }
   Import_DAE(doc, mesh);
 }
@@ -681,12 +682,12 @@ void Export_DAE(const char* path, Mesh* mesh, Options& options) {
   // The library's own SaveFile(path) ignores the result of closing the file,
   // so a write that the system refuses late would pass for a whole file.
   std::FILE* file = std::fopen(path, "w");
-  if (file == nullptr) throw std::runtime_error("Could not open output file.");
+  if (file == nullptr) throw std::runtime_error(kCouldNotOpenOutput);
   const bool printed = doc.SaveFile(file);
   const bool closed = std::fclose(file) == 0;
   if (doc.Error()) throw std::runtime_error(doc.ErrorDesc());
   if (!printed || !closed) {
-    throw std::runtime_error("Could not write output file.");
+    throw std::runtime_error(kCouldNotWrite);
   }
 }
 

@@ -23,6 +23,8 @@
 
 namespace {
 
+using mesh_testing::SceneOf;
+
 using Triangle = std::array<float, 9>;
 
 // A small mesh with shared vertices and values that six significant digits

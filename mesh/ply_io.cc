@@ -13,14 +13,13 @@
 #include <system_error>
 #include <vector>
 
+#include "mesh/internal/file_errors.h"
 #include "mesh/internal/float_text.h"
 #include "platform/rply/rply.h"
 
 namespace {
 
 constexpr char kUnableToLoad[] = "Unable to load PLY file.";
-// A file export whose data did not all reach the file (a full disk, say).
-constexpr char kCouldNotWrite[] = "Could not write output file.";
 
 struct PlyReadContext {
   Mesh* mesh = nullptr;
@@ -261,7 +260,7 @@ void Export_PLY(const char* path, Mesh* mesh, Options& options) {
   const bool write_colors = mesh->HasColors() && !options.dropColors;
 
   std::ofstream out(path, std::ios::out | std::ios::binary | std::ios::trunc);
-  if (!out.good()) throw std::runtime_error("Could not open output file.");
+  if (!out.good()) throw std::runtime_error(kCouldNotOpenOutput);
 
   const size_t vertex_count = mesh->vertices.size();
   const size_t triangles = mesh->indices.size() / 3;

@@ -17,6 +17,9 @@
 
 namespace {
 
+using mesh_testing::Flatten;
+using mesh_testing::kFormattedFloats;
+using mesh_testing::WantFloatText;
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
 

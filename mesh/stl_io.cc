@@ -11,13 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "mesh/internal/file_errors.h"
 #include "mesh/internal/sort_vertex.h"
 
 namespace {
 
 constexpr char kInvalidFormat[] = "Invalid format - not a valid STL file.";
-// A file export whose data did not all reach the file (a full disk, say).
-constexpr char kCouldNotWrite[] = "Could not write output file.";
 constexpr size_t kHeaderBytes = 80;
 constexpr size_t kFacetBytes = 50;
 // Facets read or written per buffered block.
@@ -130,7 +129,7 @@ void Import_STL(const char* path, Mesh* mesh) {
   // A directory opens as a stream on some systems, yet holds no bytes.
   struct stat info;
   if (!in.good() || (stat(path, &info) == 0 && S_ISDIR(info.st_mode))) {
-    throw std::runtime_error("Could not open input file.");
+    throw std::runtime_error(kCouldNotOpenInput);
   }
   Import_STL(in, mesh);
 }
@@ -174,7 +173,7 @@ void Import_STL(std::istream& in, Mesh* mesh) {
 
 void Export_STL(const char* path, Mesh* mesh, Options& options) {
   std::ofstream out(path, std::ios::out | std::ios::binary | std::ios::trunc);
-  if (!out.good()) throw std::runtime_error("Could not open output file.");
+  if (!out.good()) throw std::runtime_error(kCouldNotOpenOutput);
   Export_STL(out, mesh, options);
   out.close();
   if (out.fail()) throw std::runtime_error(kCouldNotWrite);

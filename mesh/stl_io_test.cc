@@ -22,6 +22,7 @@
 
 namespace {
 
+using mesh_testing::Flatten;
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "onboarding/screen_test_environment.h"
+#include "onboarding/testing/screen_test_environment.h"
 #include "platform/uikit/foundation_services.h"
 #include "platform/uikit/ns_user_defaults.h"
 #include "platform/uikit/platform_settings.h"
@@ -19,7 +19,7 @@
 
 namespace {
 
-class RotateToLandscapeTest : public ScreenTest {
+class RotateToLandscapeTest : public onboarding_testing::ScreenTest {
  protected:
   // Marks the screen as shown before, so that it checks at once.
   static void SetShownBefore() {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "onboarding/screen_test_environment.h"
+#include "onboarding/testing/screen_test_environment.h"
 #include "platform/uikit/ns_user_defaults.h"
 #include "platform/uikit/platform_settings.h"
 #include "platform/uikit/run_loop.h"
@@ -14,7 +14,7 @@
 
 namespace {
 
-class WarmWelcomeTest : public ScreenTest {
+class WarmWelcomeTest : public onboarding_testing::ScreenTest {
  protected:
   ~WarmWelcomeTest() override {
     WarmWelcomeViewController::setGetViewerPageAddress(

@@ -18,10 +18,10 @@
 #include "pano/tiled_pano_renderable.h"
 #include "platform/kit/hmd/color_channel_distortion.h"
 #include "platform/kit/image/image_source.h"
-#include "platform/kit/image/test_images.h"
+#include "platform/kit/image/testing/test_images.h"
 #include "platform/kit/session/offscreen_framebuffer.h"
 #include "platform/kit/session/stereo_view.h"
-#include "platform/nacre/gfx/test_renderer.h"
+#include "platform/nacre/gfx/testing/headless_renderer.h"
 #include "platform/nacre/math/angle.h"
 #include "platform/nacre/math/rotation.h"
 #include "platform/nacre/scene/shader_manager.h"
@@ -110,7 +110,7 @@ std::vector<uint8_t> EncodePositionPanorama(int width, int height) {
           static_cast<uint8_t>(std::lround(128 + 127 * std::sin(2 * kPi * u)));
     }
   }
-  return testing_images::EncodePng(pixels, width, height, 3);
+  return image_testing::EncodePng(pixels, width, height, 3);
 }
 
 // Returns the head pose that looks along `direction` (unit length).
@@ -136,7 +136,7 @@ class TiledPanoPixelsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    renderer_ = nacre::testing_gl::MakeHeadlessRenderer(&error);
+    renderer_ = nacre::gfx_testing::MakeHeadlessRenderer(&error);
     ASSERT_TRUE(renderer_) << error;
   }
 

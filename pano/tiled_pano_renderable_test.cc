@@ -1,5 +1,6 @@
 #include "pano/tiled_pano_renderable.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,9 +19,10 @@
 #include "gtest/gtest.h"
 #include "pano/image_splitter_tile_provider.h"
 #include "platform/kit/image/image_source.h"
-#include "platform/kit/image/test_images.h"
+#include "platform/kit/image/testing/test_images.h"
 #include "platform/nacre/base/data_container.h"
 #include "platform/nacre/base/logging.h"
+#include "platform/nacre/base/testing/scoped_temp_dir.h"
 #include "platform/nacre/scene/asset_composer.h"
 #include "platform/nacre/scene/texture.h"
 #include "runtime/internal/notification.h"
@@ -542,11 +544,13 @@ TEST_F(TiledPanoRenderableTest, SetStartFromModelMatrixSetsItsInverseToo) {
 // the image splitter, shown tile by tile until success.
 TEST_F(TiledPanoRenderableTest, ShowsAJpegPanoramaFromAFile) {
   constexpr int kWidth = 2048, kHeight = 1024, kTile = 512;
-  const std::vector<uint8_t> jpeg = testing_images::EncodeJpeg(
-      testing_images::MakePattern(kWidth, kHeight, 3), kWidth, kHeight, 90);
+  const std::vector<uint8_t> jpeg = image_testing::EncodeJpeg(
+      image_testing::MakePattern(kWidth, kHeight, 3), kWidth, kHeight, 90);
   ASSERT_FALSE(jpeg.empty());
-  char path[] = "/tmp/pano_test_XXXXXX";
-  const int fd = mkstemp(path);
+  const nacre::base_testing::ScopedTempDir dir("pano_test_");
+  ASSERT_TRUE(dir.ok());
+  const std::string path = dir.path() + "/pano.jpg";
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(write(fd, jpeg.data(), jpeg.size()),
             static_cast<ssize_t>(jpeg.size()));
@@ -592,7 +596,6 @@ TEST_F(TiledPanoRenderableTest, ShowsAJpegPanoramaFromAFile) {
       EXPECT_EQ(mismatched_rows, 0);
     }
   }
-  std::remove(path);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "platform/uikit/cm_motion_manager.h"
 #include "platform/uikit/platform_settings.h"
 #include "platform/uikit/run_loop.h"
-#include "platform/uikit/uikit_testing.h"
+#include "platform/uikit/testing/toolkit_reset.h"
 
 class SensorHelperTestPeer {
  public:

@@ -11,7 +11,7 @@
 #include "platform/uikit/platform_settings.h"
 #include "platform/uikit/ui_application.h"
 #include "platform/uikit_kit/pvx_typography.h"
-#include "platform/uikit_kit/uikit_kit_testing.h"
+#include "platform/uikit_kit/testing/kit_reset.h"
 #include "platform/uikit_kit/utl_image_utils.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/uikit/ui_application.h"
 #include "platform/uikit/ui_controls.h"
 #include "platform/uikit_kit/pvx_keyboard_watcher.h"
-#include "platform/uikit_kit/uikit_kit_testing.h"
+#include "platform/uikit_kit/testing/kit_reset.h"
 
 namespace {
 

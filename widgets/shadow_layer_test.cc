@@ -9,8 +9,8 @@
 #include "platform/uikit/cg_path.h"
 #include "platform/uikit/run_loop.h"
 #include "platform/uikit/snapshot.h"
+#include "platform/uikit/testing/toolkit_reset.h"
 #include "platform/uikit/ui_color.h"
-#include "platform/uikit/uikit_testing.h"
 #include "platform/uikit_kit/znt_material.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "platform/uikit/ns_value.h"
 #include "platform/uikit/run_loop.h"
 #include "platform/uikit/snapshot.h"
+#include "platform/uikit/testing/toolkit_reset.h"
 #include "platform/uikit/ui_color.h"
-#include "platform/uikit/uikit_testing.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "HUD/pvx_notice_desk.h"
 #include "benchmark/benchmark.h"
 #include "platform/uikit/run_loop.h"
-#include "platform/uikit_kit/uikit_kit_testing.h"
+#include "platform/uikit_kit/testing/kit_reset.h"
 
 namespace {
 

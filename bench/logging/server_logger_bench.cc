@@ -11,7 +11,7 @@
 
 #include "logging/ledgerform.h"
 #include "logging/server_logger.h"
-#include "platform/nacre/net/test_endpoint.h"
+#include "platform/nacre/net/testing/test_endpoint.h"
 
 namespace lumo {
 

@@ -25,6 +25,8 @@
 
 namespace {
 
+using mesh_testing::SceneOf;
+
 // A grid of `columns` x `rows` cells, two triangles each, with gentle
 // heights so that no two vertices share a position.
 Mesh Grid(int columns, int rows) {

@@ -17,7 +17,7 @@
 #include "pano/image_splitter_tile_provider.h"
 #include "pano/tiled_pano_renderable.h"
 #include "platform/kit/image/image_source.h"
-#include "platform/kit/image/test_images.h"
+#include "platform/kit/image/testing/test_images.h"
 #include "platform/nacre/scene/ellipsoid.h"
 
 #ifdef PANO_BENCH_WITH_VIPS
@@ -35,9 +35,8 @@ constexpr int kTilesY = kHeight / kTile;
 
 const std::vector<uint8_t>& Panorama() {
   static const std::vector<uint8_t>* const jpeg =
-      new std::vector<uint8_t>(testing_images::EncodeJpeg(
-          testing_images::MakePattern(kWidth, kHeight, 3), kWidth, kHeight,
-          90));
+      new std::vector<uint8_t>(image_testing::EncodeJpeg(
+          image_testing::MakePattern(kWidth, kHeight, 3), kWidth, kHeight, 90));
   return *jpeg;
 }
 

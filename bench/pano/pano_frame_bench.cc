@@ -25,10 +25,10 @@
 #include "pano/image_splitter_tile_provider.h"
 #include "pano/tiled_pano_renderable.h"
 #include "platform/kit/image/image_source.h"
-#include "platform/kit/image/test_images.h"
+#include "platform/kit/image/testing/test_images.h"
 #include "platform/kit/session/distortion_renderer.h"
 #include "platform/nacre/gfx/gpu_profiler.h"
-#include "platform/nacre/gfx/test_renderer.h"
+#include "platform/nacre/gfx/testing/headless_renderer.h"
 #include "runtime/vr_app_runner.h"
 
 namespace host {
@@ -61,8 +61,8 @@ void BM_HostFrameAllTilesShown(benchmark::State& state) {
   const lumo::CompositeHmd hmd = DefaultHmd();
   auto provider = std::make_unique<vr::ImageSplitterTileProvider>(
       vr::ImageSource::FromBytes(
-          vr::testing_images::EncodeJpeg(
-              vr::testing_images::MakePattern(kWidth, kWidth / 2, 3), kWidth,
+          vr::image_testing::EncodeJpeg(
+              vr::image_testing::MakePattern(kWidth, kWidth / 2, 3), kWidth,
               kWidth / 2, 90),
           vr::ImageSourceOptions()),
       kTile, vr::ImageInputType::kMono);
@@ -100,7 +100,7 @@ void BM_DistortionPass(benchmark::State& state) {
   const lumo::CompositeHmd hmd = DefaultHmd();
   std::string error;
   const nacre::SharedPtr<nacre::Renderer> renderer =
-      nacre::testing_gl::MakeHeadlessRenderer(&error);
+      nacre::gfx_testing::MakeHeadlessRenderer(&error);
   if (!renderer) {
     state.SkipWithError(error.c_str());
     return;

@@ -4,19 +4,19 @@
 #include <cstdint>
 #include <limits>
 
-#include "display/internal/test_metrics.h"
+#include "display/testing/test_metrics.h"
 #include "gtest/gtest.h"
 
 namespace lumo {
 namespace internal {
 namespace {
 
+using display_testing::ExpectFovNear;
+using display_testing::FovDegrees;
 using nacre::FieldOfView;
 using nacre::Point;
 using nacre::Range;
 using nacre::Vector;
-using testing_metrics::ExpectFovNear;
-using testing_metrics::FovDegrees;
 using R2i = Range<2, int>;
 using P2i = Point<2, int>;
 using V2i = Vector<2, int>;
@@ -186,7 +186,7 @@ TEST(FovTransforms, RangeFloatToIntSaturatesOutOfRangeCorners) {
 }
 
 TEST(FovTransforms, PixelBoundsScaleTangentsByEyeDistanceOverPixelSize) {
-  testing_metrics::Viewer viewer;
+  display_testing::Viewer viewer;
   viewer.virtual_eye_to_screen_distance = 0.1f;
   const HeadMountMetrics head_mount = viewer.Build();
   // 100 pixels per unit of tangent in x, 50 in y.

@@ -4,19 +4,19 @@
 #include <memory>
 
 #include "display/internal/fov_transforms.h"
-#include "display/internal/test_metrics.h"
+#include "display/testing/test_metrics.h"
 #include "gtest/gtest.h"
 
 namespace lumo {
 namespace internal {
 namespace {
 
+using display_testing::ExpectFovNear;
+using display_testing::FovDegrees;
+using display_testing::Phone55;
+using display_testing::Viewer;
 using nacre::FieldOfView;
 using nacre::Point;
-using testing_metrics::ExpectFovNear;
-using testing_metrics::FovDegrees;
-using testing_metrics::Phone55;
-using testing_metrics::Viewer;
 
 TEST(HmdGeometry, LensCenterFollowsAlignmentAndOrientation) {
   const DisplayMetrics display = Phone55();

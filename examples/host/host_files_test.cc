@@ -18,58 +18,15 @@
 #include "examples/host/panorama_file.h"
 #include "examples/host/self_signed_certificate.h"
 #include "gtest/gtest.h"
+#include "platform/nacre/base/testing/scoped_temp_dir.h"
 
 namespace host {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh, empty folder, removed with everything in it at the end.
-class ScopedFolder {
- public:
-  ScopedFolder() {
-    std::string pattern = ::testing::TempDir() + "host_files_XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) != nullptr) path_ = buffer.data();
-  }
-  ~ScopedFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(path_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    return names;
-  }
-
- private:
-  std::string path_;
-};
-
-// Caps the size of any file this process writes at `bytes` while it lives;
-// a write past the cap fails with EFBIG (the signal it raises is ignored).
-class ScopedFileSizeLimit {
- public:
-  explicit ScopedFileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    saved_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~ScopedFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, saved_handler_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*saved_handler_)(int) = nullptr;
-};
+using nacre::base_testing::ScopedFileSizeLimit;
+using nacre::base_testing::ScopedTempDir;
 
 std::string Contents(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -77,7 +34,7 @@ std::string Contents(const std::string& path) {
 }
 
 TEST(WriteFileAtomically, ReplacesTheFileWholeWithItsMode) {
-  ScopedFolder folder;
+  const ScopedTempDir folder("host_files_");
   const std::string path = folder.path() + "/file";
   std::string error;
   ASSERT_TRUE(WriteFileAtomically(path, "first", 0600, &error)) << error;
@@ -104,7 +61,7 @@ TEST(WriteFileAtomically, FailureLeavesThePathAsItWasAndNoTemporaryFile) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    ScopedFolder folder;
+    const ScopedTempDir folder("host_files_");
     const std::string path = folder.path() + "/" + c.name;
     std::ofstream(folder.path() + "/file") << "old";
     fs::create_directory(folder.path() + "/dir");
@@ -126,7 +83,7 @@ TEST(WriteFileAtomically, FailureLeavesThePathAsItWasAndNoTemporaryFile) {
 // A full disk while the panorama or the certificate is written leaves no
 // file that a later run would take for a good one.
 TEST(HostFiles, FullDiskLeavesNoPanoramaOrCertificate) {
-  ScopedFolder folder;
+  const ScopedTempDir folder("host_files_");
   const std::string pano = folder.path() + "/generated_pano.jpg";
   const std::string pem = folder.path() + "/endpoint_ca.pem";
   std::string error;

@@ -11,6 +11,7 @@
 #include "examples/host/routed_network_manager.h"
 #include "logging/ledgerform.h"
 #include "platform/nacre/base/shared_ptr.h"
+#include "platform/nacre/base/testing/scoped_temp_dir.h"
 #include "platform/nacre/net/network_settings.h"
 #include "platform/nacre/net/request_options.h"
 #include "platform/nacre/net/url.h"
@@ -23,17 +24,13 @@ constexpr std::chrono::seconds kPatience(20);
 class LogEndpointTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char dir_template[] = "/tmp/log_endpoint_test.XXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    dir_ = dir_template;
+    ASSERT_TRUE(temp_.ok());
+    dir_ = temp_.path();
     std::string error;
     endpoint_ = LogEndpoint::Start(dir_ + "/ca.pem", &out_, &error);
     ASSERT_TRUE(endpoint_) << error;
   }
-  void TearDown() override {
-    endpoint_.reset();
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { endpoint_.reset(); }
 
   // A manager that trusts the endpoint's certificate only beside the
   // system's.
@@ -51,6 +48,7 @@ class LogEndpointTest : public ::testing::Test {
     return options;
   }
 
+  const nacre::base_testing::ScopedTempDir temp_{"log_endpoint_test."};
   std::string dir_;
   std::ostringstream out_;
   std::unique_ptr<LogEndpoint> endpoint_;

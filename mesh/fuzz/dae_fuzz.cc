@@ -17,6 +17,8 @@
 
 namespace {
 
+using mesh_testing::XmlTreeDepth;
+
 void CheckDepthBound(const std::string& text) {
   const size_t limit = kDaeMaxNesting;
   const size_t scanned = ScanXmlNesting(text, limit, UINT64_MAX).depth;

@@ -9,6 +9,8 @@
 
 namespace {
 
+using mesh_testing::XmlTreeDepth;
+
 size_t LibraryDepth(const std::string& text) {
   bool error;
   return XmlTreeDepth(text, &error);

@@ -10,6 +10,8 @@
 
 #include "platform/kit/mesh/mesh.h"
 
+namespace mesh_testing {
+
 // Returns a scene of one mesh with one material, as the writers expect,
 // holding the positions and whole triangles of `mesh`. It has no normals:
 // that COLLADA writer gives normals the offset of the positions, and the
@@ -44,5 +46,7 @@ inline std::unique_ptr<aiScene> SceneOf(const Mesh& mesh) {
   scene->mRootNode->mMeshes = new unsigned[1]{0};
   return scene;
 }
+
+}  // namespace mesh_testing
 
 #endif  // MESH_TESTING_INDEPENDENT_SCENE_H_

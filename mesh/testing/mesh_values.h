@@ -13,6 +13,8 @@
 
 #include "platform/kit/mesh/mesh.h"
 
+namespace mesh_testing {
+
 inline std::vector<float> Flatten(const std::vector<Vector3>& values) {
   std::vector<float> out;
   for (const Vector3& v : values) out.insert(out.end(), {v.x, v.y, v.z});
@@ -54,5 +56,7 @@ inline std::string WantFloatText(float value) {
   out << value;
   return out.str();
 }
+
+}  // namespace mesh_testing
 
 #endif  // MESH_TESTING_MESH_VALUES_H_

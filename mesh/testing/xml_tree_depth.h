@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <string>
 
+namespace mesh_testing {
+
 // Parses `text` with the XML library and returns the depth of the deepest
 // element of its tree (the root element is at depth 1), walked without
 // recursion. Sets `*error` to whether the library reported an error; the
@@ -40,5 +42,7 @@ inline size_t XmlTreeDepth(const std::string& text, bool* error) {
   }
   return deepest;
 }
+
+}  // namespace mesh_testing
 
 #endif  // MESH_TESTING_XML_TREE_DEPTH_H_

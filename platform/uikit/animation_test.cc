@@ -8,8 +8,8 @@
 #include "platform/uikit/ca_animation.h"
 #include "platform/uikit/ca_layer.h"
 #include "platform/uikit/run_loop.h"
+#include "platform/uikit/testing/toolkit_reset.h"
 #include "platform/uikit/ui_view.h"
-#include "platform/uikit/uikit_testing.h"
 
 namespace {
 

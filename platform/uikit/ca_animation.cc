@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-#include "platform/uikit/internal/animation_engine.h"
+#include "platform/uikit/internal/animations.h"
 #include "platform/uikit/run_loop.h"
 #include "platform/uikit/ui_color.h"
 

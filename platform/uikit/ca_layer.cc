@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/uikit/cg_context.h"
-#include "platform/uikit/internal/animation_engine.h"
+#include "platform/uikit/internal/animations.h"
 #include "platform/uikit/internal/shadow_blur.h"
 #include "platform/uikit/run_loop.h"
 #include "platform/uikit/ui_image.h"

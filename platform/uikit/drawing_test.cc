@@ -8,8 +8,8 @@
 #include "platform/uikit/cg_context.h"
 #include "platform/uikit/cg_path.h"
 #include "platform/uikit/snapshot.h"
+#include "platform/uikit/testing/toolkit_reset.h"
 #include "platform/uikit/ui_image.h"
-#include "platform/uikit/uikit_testing.h"
 
 namespace {
 

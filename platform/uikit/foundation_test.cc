@@ -15,26 +15,22 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "platform/nacre/base/logging.h"
+#include "platform/nacre/base/testing/scoped_temp_dir.h"
 #include "platform/uikit/cg_context.h"
 #include "platform/uikit/foundation_services.h"
 #include "platform/uikit/ns_bundle.h"
 #include "platform/uikit/ns_notification_center.h"
 #include "platform/uikit/ns_user_defaults.h"
 #include "platform/uikit/platform_settings.h"
+#include "platform/uikit/testing/toolkit_reset.h"
 #include "platform/uikit/ui_application.h"
-#include "platform/uikit/uikit_testing.h"
 
 namespace {
 
 using ::testing::ElementsAre;
 
-std::string MakeTempDir() {
-  std::string pattern = ::testing::TempDir() + "uikit_XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  const char* dir = mkdtemp(buffer.data());
-  return dir ? dir : "";
-}
+using nacre::base_testing::ScopedFileSizeLimit;
+using nacre::base_testing::ScopedTempDir;
 
 class Listener : public NSObject {
  public:
@@ -106,7 +102,8 @@ TEST_F(FoundationTest, ObserversMayRemoveThemselvesWhileBeingNotified) {
 }
 
 TEST_F(FoundationTest, UserDefaultsSurviveARestart) {
-  const std::string dir = MakeTempDir() + "/nested/config";
+  const ScopedTempDir temp("uikit_");
+  const std::string dir = temp.path() + "/nested/config";
   PlatformSettings::Current().config_dir = dir;
   const std::string kKeys[] = {"kHasSeenWarmWelcomeKey",
                                "com.example.kit.RotateToLandscapeHasShown",
@@ -126,7 +123,8 @@ TEST_F(FoundationTest, UserDefaultsSurviveARestart) {
 }
 
 TEST_F(FoundationTest, UserDefaultsIgnoreMalformedLines) {
-  const std::string dir = MakeTempDir();
+  const ScopedTempDir temp("uikit_");
+  const std::string& dir = temp.path();
   PlatformSettings::Current().config_dir = dir;
   std::ofstream(dir + "/user_defaults")
       << "good\ttrue\nno tab here\nbad\tmaybe\n\ttrue\n";
@@ -139,7 +137,8 @@ TEST_F(FoundationTest, UserDefaultsIgnoreMalformedLines) {
 // A write that fails part-way (a file-size limit stands in for a full disk)
 // keeps the previous file whole, leaves no temporary file and logs why.
 TEST_F(FoundationTest, UserDefaultsFailedWriteKeepsThePreviousFile) {
-  const std::string dir = MakeTempDir();
+  const ScopedTempDir temp("uikit_");
+  const std::string& dir = temp.path();
   PlatformSettings::Current().config_dir = dir;
   auto defaults = NSUserDefaults::standardUserDefaults();
   defaults->setBool(true, "kept");
@@ -151,15 +150,8 @@ TEST_F(FoundationTest, UserDefaultsFailedWriteKeepsThePreviousFile) {
   ASSERT_EQ(before, "kept\ttrue\n");
   nacre::ScopedLogCapture log;
   {
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    void (*saved_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved;
-    limit.rlim_cur = 16;
-    setrlimit(RLIMIT_FSIZE, &limit);
+    const ScopedFileSizeLimit limit(16);
     defaults->setBool(true, "a key too long for the file's limit");
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, saved_handler);
   }
   EXPECT_TRUE(defaults->boolForKey("a key too long for the file's limit"));
   EXPECT_EQ(contents(), before);
@@ -307,7 +299,8 @@ TEST(NSLog, LinesReachEveryCapture) {
 }
 
 TEST(NSBundle, ReadsStringTablesAndFindsResources) {
-  const std::string root = MakeTempDir();
+  const ScopedTempDir temp("uikit_");
+  const std::string& root = temp.path();
   PlatformSettings::Current().resources_root = root;
   const std::string bundle_dir = root + "/PalvexKitCore.bundle";
   ASSERT_EQ(mkdir(bundle_dir.c_str(), 0700), 0);

@@ -6,7 +6,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "platform/uikit/cm_motion_manager.h"
-#include "platform/uikit/uikit_testing.h"
+#include "platform/uikit/testing/toolkit_reset.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
-#include "platform/uikit/uikit_testing.h"
+#include "platform/uikit/testing/toolkit_reset.h"
 
 namespace {
 

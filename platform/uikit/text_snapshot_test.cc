@@ -6,9 +6,9 @@
 #include "gtest/gtest.h"
 #include "platform/uikit/ca_layer.h"
 #include "platform/uikit/snapshot.h"
+#include "platform/uikit/testing/toolkit_reset.h"
 #include "platform/uikit/ui_application.h"
 #include "platform/uikit/ui_controls.h"
-#include "platform/uikit/uikit_testing.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "platform/uikit/cg_context.h"
-#include "platform/uikit/internal/animation_engine.h"
+#include "platform/uikit/internal/animations.h"
 #include "platform/uikit/ns_layout_constraint.h"
 #include "platform/uikit/ui_application.h"
 #include "platform/uikit/ui_view_controller.h"

@@ -6,10 +6,10 @@
 #include "gtest/gtest.h"
 #include "platform/uikit/ns_layout_constraint.h"
 #include "platform/uikit/run_loop.h"
+#include "platform/uikit/testing/toolkit_reset.h"
 #include "platform/uikit/ui_application.h"
 #include "platform/uikit/ui_view.h"
 #include "platform/uikit/ui_view_controller.h"
-#include "platform/uikit/uikit_testing.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "platform/uikit_kit/pvx_message_view.h"
 #include "platform/uikit_kit/pvx_resources.h"
 #include "platform/uikit_kit/pvx_typography.h"
-#include "platform/uikit_kit/uikit_kit_testing.h"
+#include "platform/uikit_kit/testing/kit_reset.h"
 #include "platform/uikit_kit/utl_image_utils.h"
 #include "platform/uikit_kit/znt_material.h"
 

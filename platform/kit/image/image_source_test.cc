@@ -1,5 +1,6 @@
 #include "platform/kit/image/image_source.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,16 +9,17 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "platform/kit/image/test_images.h"
+#include "platform/kit/image/testing/test_images.h"
 #include "platform/nacre/base/logging.h"
+#include "platform/nacre/base/testing/scoped_temp_dir.h"
 
 namespace vr {
 namespace {
 
+using image_testing::EncodeJpeg;
+using image_testing::EncodePng;
+using image_testing::MakePattern;
 using nacre::ScopedLogCapture;
-using testing_images::EncodeJpeg;
-using testing_images::EncodePng;
-using testing_images::MakePattern;
 
 // Returns the largest difference between two byte arrays of equal size.
 int MaxDifference(const uint8_t* a, const uint8_t* b, size_t size) {
@@ -186,8 +188,10 @@ TEST(ImageSource, RefusesAnImageThatDoesNotFitInMemory) {
 TEST(ImageSource, ReadsFiles) {
   const std::vector<uint8_t> rgb = MakePattern(16, 8, 3);
   const std::vector<uint8_t> png = EncodePng(rgb, 16, 8, 3);
-  char path[] = "/tmp/image_source_test_XXXXXX";
-  const int fd = mkstemp(path);
+  const nacre::base_testing::ScopedTempDir dir("image_source_test_");
+  ASSERT_TRUE(dir.ok());
+  const std::string path = dir.path() + "/image.png";
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(write(fd, png.data(), png.size()),
             static_cast<ssize_t>(png.size()));
@@ -195,7 +199,7 @@ TEST(ImageSource, ReadsFiles) {
 
   nacre::ImagePtr image =
       ImageSource::FromFile(path, ImageSourceOptions())->DecodeImage();
-  std::remove(path);
+  std::remove(path.c_str());
   ASSERT_TRUE(image);
   EXPECT_EQ(image->GetWidth(), 16u);
 

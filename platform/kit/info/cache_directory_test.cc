@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "platform/nacre/base/testing/scoped_temp_dir.h"
 
 namespace lumo {
 namespace {
@@ -16,17 +17,13 @@ namespace {
 class CacheDirectoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/cache_directory_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    ASSERT_TRUE(temp_.ok());
+    root_ = temp_.path();
     if (const char* home = std::getenv("HOME")) old_home_ = home;
     setenv("HOME", (root_ + "/home").c_str(), 1);
     unsetenv("XDG_CACHE_HOME");
   }
-  void TearDown() override {
-    setenv("HOME", old_home_.c_str(), 1);
-    std::filesystem::remove_all(root_);
-  }
+  void TearDown() override { setenv("HOME", old_home_.c_str(), 1); }
 
   static mode_t ModeOf(const std::string& path) {
     struct stat info;
@@ -34,6 +31,7 @@ class CacheDirectoryTest : public ::testing::Test {
     return info.st_mode & 0777;
   }
 
+  const nacre::base_testing::ScopedTempDir temp_{"cache_directory_test."};
   std::string root_;
   std::string old_home_;
 };

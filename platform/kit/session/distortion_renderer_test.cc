@@ -13,7 +13,7 @@
 #include "platform/kit/hmd/display_metrics.h"
 #include "platform/kit/hmd/head_mount_metrics.h"
 #include "platform/kit/session/offscreen_framebuffer.h"
-#include "platform/nacre/gfx/test_renderer.h"
+#include "platform/nacre/gfx/testing/headless_renderer.h"
 #include "platform/nacre/math/angle.h"
 
 namespace lumo {
@@ -77,7 +77,7 @@ class DistortionRendererTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    renderer_ = nacre::testing_gl::MakeHeadlessRenderer(&error);
+    renderer_ = nacre::gfx_testing::MakeHeadlessRenderer(&error);
     ASSERT_TRUE(renderer_) << error;
   }
 

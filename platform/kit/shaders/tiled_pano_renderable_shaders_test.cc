@@ -9,6 +9,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "platform/nacre/base/testing/scoped_temp_dir.h"
 #include "platform/nacre/scene/asset_composer.h"
 
 namespace vr {
@@ -30,20 +31,17 @@ TEST(TiledPanoRenderableShaders, RegistersTheThreeAssetsOnce) {
 // the compiler's exit status and fills `*output` with what it printed.
 int Compile(const std::string& source, const std::string& stage,
             std::string* output) {
-  char dir[] = "/tmp/skyquilt_shaders_XXXXXX";
-  if (!mkdtemp(dir)) return -1;
-  const std::string path = std::string(dir) + "/shader." + stage;
+  const nacre::base_testing::ScopedTempDir dir("skyquilt_shaders_");
+  if (!dir.ok()) return -1;
+  const std::string path = dir.path() + "/shader." + stage;
   std::ofstream(path) << source;
-  const std::string log = std::string(dir) + "/log.txt";
+  const std::string log = dir.path() + "/log.txt";
   const std::string command = std::string(GLSLANG_VALIDATOR) + " -S " + stage +
                               " " + path + " > " + log + " 2>&1";
   const int status = std::system(command.c_str());
   std::ifstream in(log);
   output->assign(std::istreambuf_iterator<char>(in),
                  std::istreambuf_iterator<char>());
-  std::remove(path.c_str());
-  std::remove(log.c_str());
-  rmdir(dir);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

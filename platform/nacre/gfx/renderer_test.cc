@@ -7,7 +7,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/nacre/base/logging.h"
-#include "platform/nacre/gfx/test_renderer.h"
+#include "platform/nacre/gfx/testing/headless_renderer.h"
 #include "platform/nacre/scene/asset_composer.h"
 #include "platform/nacre/scene/shader_manager.h"
 #include "platform/nacre/scene/state_table.h"
@@ -85,7 +85,7 @@ class RendererTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    renderer_ = testing_gl::MakeHeadlessRenderer(&error);
+    renderer_ = gfx_testing::MakeHeadlessRenderer(&error);
     ASSERT_TRUE(renderer_) << error;
     // A framebuffer of kSize x kSize pixels to draw into.
     glGenTextures(1, &target_);

@@ -48,12 +48,13 @@ class AbstractNetworkManager : public Referent, public Allocatable {
   static SharedPtr<AbstractNetworkManager> CreateNetworkManager(
       const AllocatorPtr& allocator, const NetworkSettings& settings);
 
-  // Starts sending one request and returns its id (positive, unique within
-  // this manager). `callback` runs exactly once, on the network thread, with
-  // the answer or, when no complete answer arrived (invalid address or
-  // header, refused connection, untrusted certificate, timeout, body over the
-  // limit, manager destroyed first), with ResponseInfo::kNoResponse and an
-  // error text. Callbacks must not throw.
+  // Starts sending one request and returns its id: positive, one more than
+  // the last one this manager gave (after INT_MAX, 1 again), so ids repeat
+  // only after 2^31 - 1 requests. `callback` runs exactly once, on the
+  // network thread, with the answer or, when no complete answer arrived
+  // (invalid address or header, refused connection, untrusted certificate,
+  // timeout, body over the limit, manager destroyed first), with
+  // ResponseInfo::kNoResponse and an error text. Callbacks must not throw.
   virtual int Request(const Url& url, const RequestOptions& options,
                       Callback callback) = 0;
 

@@ -13,6 +13,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/nacre/base/logging.h"
+#include "platform/nacre/base/testing/scoped_temp_dir.h"
 
 namespace nacre {
 namespace {
@@ -65,12 +66,10 @@ TEST(Cookie, FindReadsTheLastValidValueSetForTheName) {
 class CookieFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/cookie_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ASSERT_TRUE(temp_.ok());
+    dir_ = temp_.path();
     path_ = dir_ + "/prefs";
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   std::string FileContents() const {
     std::ifstream in(path_, std::ios::binary);
@@ -79,14 +78,9 @@ class CookieFileTest : public ::testing::Test {
   void WriteFileContents(const std::string& contents) const {
     std::ofstream(path_, std::ios::binary) << contents;
   }
-  std::vector<std::string> DirectoryEntries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    return names;
-  }
+  std::vector<std::string> DirectoryEntries() const { return temp_.Names(); }
 
+  const base_testing::ScopedTempDir temp_{"cookie_test."};
   std::string dir_;
   std::string path_;
 };

@@ -9,8 +9,9 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "platform/nacre/base/testing/scoped_temp_dir.h"
 #include "platform/nacre/net/abstract_network_manager.h"
-#include "platform/nacre/net/test_endpoint.h"
+#include "platform/nacre/net/testing/test_endpoint.h"
 #include "runtime/internal/notification.h"
 
 namespace nacre {
@@ -62,16 +63,12 @@ class Receiver {
 // TLS files in a temporary directory, made once per test program.
 const TestTlsFiles& Tls() {
   static const TestTlsFiles* files = [] {
-    char pattern[] = "/tmp/nacre_net_test.XXXXXX";
-    const std::string dir = mkdtemp(pattern);
+    // Removed at exit, once no test can use the files any more.
+    static const base_testing::ScopedTempDir dir("nacre_net_test.");
     auto* made = new TestTlsFiles;
-    if (!net_testing::MakeTestTlsFiles(dir, made)) {
+    if (!net_testing::MakeTestTlsFiles(dir.path(), made)) {
       ADD_FAILURE() << "openssl could not make the test certificates";
     }
-    std::atexit([] {
-      std::filesystem::remove_all(
-          std::filesystem::path(Tls().ca).parent_path());
-    });
     return made;
   }();
   return *files;

@@ -1,4 +1,4 @@
-#include "platform/nacre/net/test_endpoint.h"
+#include "platform/nacre/net/testing/test_endpoint.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -162,17 +162,13 @@ void LocalHttpsServer::Stop() {
 }
 
 KitEndpointEnvironment::KitEndpointEnvironment()
-    : port_(ReserveLoopbackPort()) {
-  char pattern[] = "/tmp/kit_endpoint.XXXXXX";
-  if (mkdtemp(pattern) != nullptr) dir_ = pattern;
+    : port_(ReserveLoopbackPort()), dir_("kit_endpoint.") {
   setenv("CORVALA_LOG_HOST", ("127.0.0.1:" + std::to_string(port_)).c_str(), 1);
-  setenv("XDG_CACHE_HOME", (dir_ + "/cache").c_str(), 1);
-  setenv("CORVALA_NET_CA_BUNDLE", (dir_ + "/ca.pem").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (dir_.path() + "/cache").c_str(), 1);
+  setenv("CORVALA_NET_CA_BUNDLE", (dir_.path() + "/ca.pem").c_str(), 1);
 }
 
-KitEndpointEnvironment::~KitEndpointEnvironment() {
-  if (!dir_.empty()) std::filesystem::remove_all(dir_);
-}
+KitEndpointEnvironment::~KitEndpointEnvironment() = default;
 
 CountingNetworkManager::CountingNetworkManager(const NetworkSettings& settings)
     : AbstractNetworkManager(AllocatorPtr()),

@@ -1,17 +1,20 @@
 // The test environment of the onboarding screens: a fresh toolkit and kit,
 // the pictures of testdata/resources, user defaults in a folder of their
 // own, and a phone-sized window to show a screen in.
-#ifndef ONBOARDING_SCREEN_TEST_ENVIRONMENT_H_
-#define ONBOARDING_SCREEN_TEST_ENVIRONMENT_H_
+#ifndef ONBOARDING_TESTING_SCREEN_TEST_ENVIRONMENT_H_
+#define ONBOARDING_TESTING_SCREEN_TEST_ENVIRONMENT_H_
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/nacre/base/testing/scoped_temp_dir.h"
 #include "platform/uikit/ui_application.h"
 #include "platform/uikit/ui_view_controller.h"
-#include "platform/uikit_kit/uikit_kit_testing.h"
+#include "platform/uikit_kit/testing/kit_reset.h"
+
+namespace onboarding_testing {
 
 // Thread safety: main thread only.
 class ScreenTest : public ::testing::Test {
@@ -21,7 +24,6 @@ class ScreenTest : public ::testing::Test {
   static constexpr char kResourcesRoot[] = "testdata/resources";
 
   ScreenTest();
-  ~ScreenTest() override;  // Removes the user-defaults folder.
 
   // Returns a navigation controller holding `stack`, shown in a visible
   // window that fills the main screen, laid out.
@@ -37,7 +39,10 @@ class ScreenTest : public ::testing::Test {
 
  private:
   uikit_kit_testing::ScopedKitReset reset_;
-  std::string scratch_;
+  // Holds the user defaults; removed with the test.
+  const nacre::base_testing::ScopedTempDir scratch_{"onboarding_test_"};
 };
 
-#endif  // ONBOARDING_SCREEN_TEST_ENVIRONMENT_H_
+}  // namespace onboarding_testing
+
+#endif  // ONBOARDING_TESTING_SCREEN_TEST_ENVIRONMENT_H_

@@ -1,7 +1,7 @@
 // Viewer and screen metrics, and a field-of-view matcher, for the
 // display-geometry tests.
-#ifndef DISPLAY_INTERNAL_TEST_METRICS_H_
-#define DISPLAY_INTERNAL_TEST_METRICS_H_
+#ifndef DISPLAY_TESTING_TEST_METRICS_H_
+#define DISPLAY_TESTING_TEST_METRICS_H_
 
 #include <array>
 #include <cmath>
@@ -16,7 +16,7 @@
 #include "platform/nacre/math/vector.h"
 
 namespace lumo {
-namespace testing_metrics {
+namespace display_testing {
 
 inline nacre::FieldOfView<float> FovDegrees(float left, float right,
                                             float bottom, float top) {
@@ -67,7 +67,7 @@ inline DisplayMetrics Phone55() {
                         nacre::Vector<2, float>(pixel, pixel), 0.003f);
 }
 
-}  // namespace testing_metrics
+}  // namespace display_testing
 }  // namespace lumo
 
-#endif  // DISPLAY_INTERNAL_TEST_METRICS_H_
+#endif  // DISPLAY_TESTING_TEST_METRICS_H_

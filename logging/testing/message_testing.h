@@ -2,8 +2,8 @@
 // hexadecimal text ("0A 00"), so that expected encodings read like a dump and
 // failures show the exact bytes, and short ways to serialise, parse and merge
 // messages.
-#ifndef LOGGING_MESSAGE_TESTING_H_
-#define LOGGING_MESSAGE_TESTING_H_
+#ifndef LOGGING_TESTING_MESSAGE_TESTING_H_
+#define LOGGING_TESTING_MESSAGE_TESTING_H_
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace message_testing {
+namespace logging_testing {
 
 // Returns the bytes that `hex` spells: pairs of hexadecimal digits separated
 // by single spaces ("08 E8 07"); "" gives no bytes.
@@ -77,6 +77,6 @@ void ExpectMergeIntoItselfStopsTheProcess(Message& message,
       std::string("CHECK failed: false: .*") + generated_file + ":[0-9]+");
 }
 
-}  // namespace message_testing
+}  // namespace logging_testing
 
-#endif  // LOGGING_MESSAGE_TESTING_H_
+#endif  // LOGGING_TESTING_MESSAGE_TESTING_H_

@@ -1,14 +1,14 @@
 // Encoders and pixel patterns for tests and benchmarks of image decoding:
 // images are made at run time, so no binary test files are kept.
 // Thread safety: pure functions.
-#ifndef PLATFORM_KIT_IMAGE_TEST_IMAGES_H_
-#define PLATFORM_KIT_IMAGE_TEST_IMAGES_H_
+#ifndef PLATFORM_KIT_IMAGE_TESTING_TEST_IMAGES_H_
+#define PLATFORM_KIT_IMAGE_TESTING_TEST_IMAGES_H_
 
 #include <cstdint>
 #include <vector>
 
 namespace vr {
-namespace testing_images {
+namespace image_testing {
 
 // Returns width x height pixels of `channels` bytes (3 or 4), row by row,
 // whose values vary smoothly with the position, so that JPEG keeps them
@@ -25,7 +25,7 @@ std::vector<uint8_t> EncodeJpeg(const std::vector<uint8_t>& pixels, int width,
 std::vector<uint8_t> EncodePng(const std::vector<uint8_t>& pixels, int width,
                                int height, int channels);
 
-}  // namespace testing_images
+}  // namespace image_testing
 }  // namespace vr
 
-#endif  // PLATFORM_KIT_IMAGE_TEST_IMAGES_H_
+#endif  // PLATFORM_KIT_IMAGE_TESTING_TEST_IMAGES_H_

@@ -1,4 +1,4 @@
-#include "platform/uikit/uikit_testing.h"
+#include "platform/uikit/testing/toolkit_reset.h"
 
 #include <cstdlib>
 

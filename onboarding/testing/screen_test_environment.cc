@@ -1,6 +1,4 @@
-#include "onboarding/screen_test_environment.h"
-
-#include <stdlib.h>
+#include "onboarding/testing/screen_test_environment.h"
 
 #include <filesystem>
 #include <utility>
@@ -9,22 +7,13 @@
 #include "platform/uikit/platform_settings.h"
 #include "platform/uikit/run_loop.h"
 
+namespace onboarding_testing {
+
 ScreenTest::ScreenTest() {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "onboarding_test_XXXXXX")
-          .string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    ADD_FAILURE() << "cannot make a folder from " << pattern;
-  }
-  scratch_ = pattern;
+  if (!scratch_.ok()) ADD_FAILURE() << "cannot make a temporary folder";
   PlatformSettings& settings = PlatformSettings::Current();
   settings.resources_root = kResourcesRoot;
-  settings.config_dir = scratch_ + "/config";
-}
-
-ScreenTest::~ScreenTest() {
-  std::error_code ignored;
-  std::filesystem::remove_all(scratch_, ignored);
+  settings.config_dir = scratch_.path() + "/config";
 }
 
 std::shared_ptr<UINavigationController> ScreenTest::ShowInNavigation(
@@ -49,7 +38,9 @@ std::shared_ptr<UIWindow> ScreenTest::ShowInWindow(
 }
 
 std::string ScreenTest::MakeScratchFolder(const std::string& name) {
-  std::string folder = scratch_ + "/" + name;
+  std::string folder = scratch_.path() + "/" + name;
   std::filesystem::create_directories(folder);
   return folder;
 }
+
+}  // namespace onboarding_testing

@@ -2,8 +2,8 @@
 // animation on a layer, completion groups of transactions and view
 // animation blocks, value interpolation and the open view-animation blocks.
 // Thread safety: main thread only.
-#ifndef PLATFORM_UIKIT_INTERNAL_ANIMATION_ENGINE_H_
-#define PLATFORM_UIKIT_INTERNAL_ANIMATION_ENGINE_H_
+#ifndef PLATFORM_UIKIT_INTERNAL_ANIMATIONS_H_
+#define PLATFORM_UIKIT_INTERNAL_ANIMATIONS_H_
 
 #include <functional>
 #include <map>
@@ -93,4 +93,4 @@ ViewAnimationBlock* OpenViewAnimationBlock();
 void PushViewAnimationBlock(ViewAnimationBlock* block);
 void PopViewAnimationBlock();
 
-#endif  // PLATFORM_UIKIT_INTERNAL_ANIMATION_ENGINE_H_
+#endif  // PLATFORM_UIKIT_INTERNAL_ANIMATIONS_H_

@@ -1,4 +1,4 @@
-#include "platform/kit/image/test_images.h"
+#include "platform/kit/image/testing/test_images.h"
 
 #include <png.h>
 #include <turbojpeg.h>
@@ -6,7 +6,7 @@
 #include <cstring>
 
 namespace vr {
-namespace testing_images {
+namespace image_testing {
 
 std::vector<uint8_t> MakePattern(int width, int height, int channels) {
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * channels);
@@ -60,5 +60,5 @@ std::vector<uint8_t> EncodePng(const std::vector<uint8_t>& pixels, int width,
   return result;
 }
 
-}  // namespace testing_images
+}  // namespace image_testing
 }  // namespace vr

@@ -1,6 +1,6 @@
-#include "platform/uikit_kit/uikit_kit_testing.h"
+#include "platform/uikit_kit/testing/kit_reset.h"
 
-#include "platform/uikit/uikit_testing.h"
+#include "platform/uikit/testing/toolkit_reset.h"
 #include "platform/uikit_kit/kit_modules.h"
 #include "platform/uikit_kit/pvx_keyboard_watcher.h"
 #include "platform/uikit_kit/utl_image_utils.h"

@@ -10,8 +10,8 @@
 //   const int port = server.Start();  // https://127.0.0.1:<port>/...
 //
 // Only loopback addresses are ever bound.
-#ifndef PLATFORM_NACRE_NET_TEST_ENDPOINT_H_
-#define PLATFORM_NACRE_NET_TEST_ENDPOINT_H_
+#ifndef PLATFORM_NACRE_NET_TESTING_TEST_ENDPOINT_H_
+#define PLATFORM_NACRE_NET_TESTING_TEST_ENDPOINT_H_
 
 #include <httplib.h>
 
@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/nacre/base/testing/scoped_temp_dir.h"
 #include "platform/nacre/net/abstract_network_manager.h"
 
 namespace nacre {
@@ -92,11 +93,11 @@ class KitEndpointEnvironment {
   // 0 when no port could be reserved.
   int port() const { return port_; }
   // Empty when no directory could be made.
-  const std::string& dir() const { return dir_; }
+  const std::string& dir() const { return dir_.path(); }
 
  private:
   int port_ = 0;
-  std::string dir_;
+  base_testing::ScopedTempDir dir_;
 };
 
 // A network manager that forwards to a real one and counts the callbacks
@@ -124,4 +125,4 @@ class CountingNetworkManager : public AbstractNetworkManager {
 }  // namespace net_testing
 }  // namespace nacre
 
-#endif  // PLATFORM_NACRE_NET_TEST_ENDPOINT_H_
+#endif  // PLATFORM_NACRE_NET_TESTING_TEST_ENDPOINT_H_

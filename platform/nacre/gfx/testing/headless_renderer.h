@@ -2,12 +2,12 @@
 //
 //   std::string error;
 //   nacre::SharedPtr<nacre::Renderer> renderer =
-//       nacre::testing_gl::MakeHeadlessRenderer(&error);
+//       nacre::gfx_testing::MakeHeadlessRenderer(&error);
 //   ASSERT_TRUE(renderer) << error;
 //
 // Thread safety: the context is current on the calling thread.
-#ifndef PLATFORM_NACRE_GFX_TEST_RENDERER_H_
-#define PLATFORM_NACRE_GFX_TEST_RENDERER_H_
+#ifndef PLATFORM_NACRE_GFX_TESTING_HEADLESS_RENDERER_H_
+#define PLATFORM_NACRE_GFX_TESTING_HEADLESS_RENDERER_H_
 
 #include <string>
 
@@ -16,7 +16,7 @@
 #include "platform/nacre/gfx/renderer.h"
 
 namespace nacre {
-namespace testing_gl {
+namespace gfx_testing {
 
 // Returns a renderer whose graphics manager owns a new context, current on
 // the calling thread; empty, with `*error` set, iff none can be made.
@@ -27,7 +27,7 @@ inline SharedPtr<Renderer> MakeHeadlessRenderer(std::string* error) {
       new Renderer(SharedPtr<GraphicsManager>(new GraphicsManager(context))));
 }
 
-}  // namespace testing_gl
+}  // namespace gfx_testing
 }  // namespace nacre
 
-#endif  // PLATFORM_NACRE_GFX_TEST_RENDERER_H_
+#endif  // PLATFORM_NACRE_GFX_TESTING_HEADLESS_RENDERER_H_

@@ -1,7 +1,7 @@
 // Test helpers for code built on the UI kit's outside services.
 // Thread safety: main thread only.
-#ifndef PLATFORM_UIKIT_KIT_UIKIT_KIT_TESTING_H_
-#define PLATFORM_UIKIT_KIT_UIKIT_KIT_TESTING_H_
+#ifndef PLATFORM_UIKIT_KIT_TESTING_KIT_RESET_H_
+#define PLATFORM_UIKIT_KIT_TESTING_KIT_RESET_H_
 
 namespace uikit_kit_testing {
 
@@ -21,4 +21,4 @@ class ScopedKitReset {
 
 }  // namespace uikit_kit_testing
 
-#endif  // PLATFORM_UIKIT_KIT_UIKIT_KIT_TESTING_H_
+#endif  // PLATFORM_UIKIT_KIT_TESTING_KIT_RESET_H_

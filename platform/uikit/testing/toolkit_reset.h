@@ -1,7 +1,7 @@
 // Helpers for tests of code built on the toolkit.
 // Thread safety: main thread only, with no other thread using the toolkit.
-#ifndef PLATFORM_UIKIT_UIKIT_TESTING_H_
-#define PLATFORM_UIKIT_UIKIT_TESTING_H_
+#ifndef PLATFORM_UIKIT_TESTING_TOOLKIT_RESET_H_
+#define PLATFORM_UIKIT_TESTING_TOOLKIT_RESET_H_
 
 namespace uikit_testing {
 
@@ -24,4 +24,4 @@ class ScopedToolkitReset {
 
 }  // namespace uikit_testing
 
-#endif  // PLATFORM_UIKIT_UIKIT_TESTING_H_
+#endif  // PLATFORM_UIKIT_TESTING_TOOLKIT_RESET_H_

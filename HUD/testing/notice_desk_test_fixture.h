@@ -1,14 +1,16 @@
 // The test fixture of the HUD manager's tests: a fresh toolkit and UI kit
 // for each test, and a fresh shared manager before and after it.
 // Thread safety: the main thread only, like the manager's set-up.
-#ifndef HUD_NOTICE_DESK_TEST_FIXTURE_H_
-#define HUD_NOTICE_DESK_TEST_FIXTURE_H_
+#ifndef HUD_TESTING_NOTICE_DESK_TEST_FIXTURE_H_
+#define HUD_TESTING_NOTICE_DESK_TEST_FIXTURE_H_
 
 #include <memory>
 
 #include "HUD/pvx_notice_desk.h"
 #include "gtest/gtest.h"
-#include "platform/uikit_kit/uikit_kit_testing.h"
+#include "platform/uikit_kit/testing/kit_reset.h"
+
+namespace hud_testing {
 
 class NoticeDeskTestFixture : public ::testing::Test {
  protected:
@@ -27,4 +29,6 @@ class NoticeDeskTestFixture : public ::testing::Test {
   uikit_kit_testing::ScopedKitReset reset_;
 };
 
-#endif  // HUD_NOTICE_DESK_TEST_FIXTURE_H_
+}  // namespace hud_testing
+
+#endif  // HUD_TESTING_NOTICE_DESK_TEST_FIXTURE_H_
