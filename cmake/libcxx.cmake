@@ -18,7 +18,7 @@ set(KIT_LIBCXX_LEFT_OUT_TARGETS
   command_line             # gflags
   collada_io               # TinyXML, built with STL strings
   mesh_independent_scene   # assimp
-  nacre_net_test_endpoint) # cpp-httplib
+  nacre_net_testing)       # cpp-httplib
 
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "KIT_LIBCXX needs clang: configure with "
