@@ -47,6 +47,9 @@
 #define ASSERT_CAPABILITY(x) NACRE_THREAD_ANNOTATION(assert_capability(x))
 // The function returns a reference to the capability `x`.
 #define RETURN_CAPABILITY(x) NACRE_THREAD_ANNOTATION(lock_returned(x))
+// Where two capabilities are held together, this one is taken first.
+#define ACQUIRED_BEFORE(...) \
+  NACRE_THREAD_ANNOTATION(acquired_before(__VA_ARGS__))
 
 // Turns the analysis off for one function whose locking it cannot follow;
 // its comment must say why the function is safe.

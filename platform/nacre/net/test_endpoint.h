@@ -15,13 +15,12 @@
 
 #include <httplib.h>
 
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
+#include "platform/nacre/base/mutex.h"
 #include "platform/nacre/net/abstract_network_manager.h"
 
 namespace nacre {
@@ -114,9 +113,9 @@ class CountingNetworkManager : public AbstractNetworkManager {
       int count, std::chrono::nanoseconds patience = std::chrono::seconds(20));
 
  private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  int returned_ = 0;  // Guarded by mu_.
+  Mutex mu_;
+  CondVar cv_;
+  int returned_ GUARDED_BY(mu_) = 0;
   // Last, so it goes (and cancels its requests) before the members above.
   const SharedPtr<AbstractNetworkManager> inner_;
 };
