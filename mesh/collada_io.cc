@@ -15,9 +15,10 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 #include <unordered_map>
 #include <vector>
+
+#include "mesh/internal/float_text.h"
 
 namespace {
 
@@ -171,18 +172,12 @@ bool ParseSimpleDouble(const char* first, const char* last, double* value) {
 }
 
 // Converts the longest valid prefix of a token with C conventions; a token
-// without one gives 0.
+// without one gives 0. REQUIRES: the token ends at white space or at the end
+// of the text, and the numeric locale is "C".
 float ParseFloat(const char* first, const char* last) {
   double value = 0.0;
   if (ParseSimpleDouble(first, last, &value)) return static_cast<float>(value);
-  const std::from_chars_result result = std::from_chars(first, last, value);
-  // Signs, hexadecimal forms and values outside the double range take the C
-  // library's path.
-  if (result.ec != std::errc() || *first == '+' ||
-      (result.ptr != last && (*result.ptr == 'x' || *result.ptr == 'X'))) {
-    value = std::strtod(first, nullptr);
-  }
-  return static_cast<float>(value);
+  return static_cast<float>(std::strtod(first, nullptr));
 }
 
 // Numbers in these lists take at least two characters with their separator;
@@ -494,17 +489,13 @@ std::string MakeISO8601DateTime() {
   return text;
 }
 
-// Returns `count` floats, each as the standard stream writes a float by
-// default (printf's "%g") and followed by one space.
+// Returns `count` floats, each as AppendFloat writes it and followed by one
+// space.
 std::string FloatArrayToXML(const float* values, size_t count) {
   std::string text;
   text.reserve(count * 10);
-  char number[32];
   for (size_t i = 0; i < count; ++i) {
-    const std::to_chars_result result =
-        std::to_chars(number, number + sizeof(number), values[i],
-                      std::chars_format::general, 6);
-    text.append(number, result.ptr);
+    AppendFloat(values[i], &text);
     text.push_back(' ');
   }
   return text;

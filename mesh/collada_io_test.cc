@@ -155,12 +155,12 @@ TEST(ExportDae, PartialTriangleIndicesAreStillListed) {
 
 TEST(ExportDae, FloatsAreWrittenAsTheStandardStreamWritesThem) {
   Mesh mesh;
-  std::ostringstream want;
+  std::string want;
   for (float value : kFormattedFloats) {
     mesh.vertices.emplace_back(value, 0, 0);
-    want << value << " 0 0 ";
+    want += WantFloatText(value) + " 0 0 ";
   }
-  EXPECT_EQ(ElementText(WriteDae(mesh), "float_array"), want.str());
+  EXPECT_EQ(ElementText(WriteDae(mesh), "float_array"), want);
 }
 
 TEST(DaeIo, RoundTripKeepsUsedVerticesInOrderOfFirstUse) {

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "mesh/internal/float_text.h"
 #include "platform/rply/rply.h"
 
 namespace {
@@ -144,14 +145,6 @@ struct VertexProperty {
   long index;
   long* count;  // Set from the first property of its kind.
 };
-
-// Appends the text of `value` as printf's "%g" writes it.
-void AppendFloat(float value, std::string* out) {
-  char text[32];
-  const std::to_chars_result result = std::to_chars(
-      text, text + sizeof(text), value, std::chars_format::general, 6);
-  out->append(text, result.ptr);
-}
 
 void AppendInt(int64_t value, std::string* out) {
   char text[24];

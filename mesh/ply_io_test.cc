@@ -315,10 +315,9 @@ TEST(ExportPly, FloatsAreWrittenAsTheStandardStreamWritesThem) {
     SCOPED_TRACE(value);
     Mesh mesh;
     mesh.vertices = {Vector3(value, 0, 0)};
-    std::ostringstream want;
-    want << value << " 0 0\n";
     const std::string text = WritePly(mesh);
-    EXPECT_EQ(text.substr(text.find("end_header\n") + 11), want.str());
+    EXPECT_EQ(text.substr(text.find("end_header\n") + 11),
+              WantFloatText(value) + " 0 0\n");
   }
 }
 

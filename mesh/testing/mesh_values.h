@@ -1,11 +1,14 @@
 // Test helper: mesh arrays as flat float lists for comparison, and the float
-// values whose text the writers must spell as the standard stream does.
+// values whose text the writers must spell as the standard stream does, with
+// the text expected for each.
 // Thread safety: pure functions and constants.
 #ifndef MESH_TESTING_MESH_VALUES_H_
 #define MESH_TESTING_MESH_VALUES_H_
 
 #include <cmath>
 #include <limits>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "platform/kit/mesh/mesh.h"
@@ -40,5 +43,16 @@ inline const float kFormattedFloats[] = {
     -INFINITY,
     std::numeric_limits<float>::quiet_NaN(),
     -std::numeric_limits<float>::quiet_NaN()};
+
+// Returns the text the writers give `value`: the standard stream's, except
+// for infinities and NaNs, whose spelling the libraries choose and the
+// writers fix.
+inline std::string WantFloatText(float value) {
+  if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  std::ostringstream out;
+  out << value;
+  return out.str();
+}
 
 #endif  // MESH_TESTING_MESH_VALUES_H_

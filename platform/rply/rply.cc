@@ -1,8 +1,10 @@
 #include "platform/rply/rply.h"
 
 #include <charconv>
+#include <clocale>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -87,6 +89,28 @@ std::vector<std::string> SplitWords(const std::string& line) {
     if (i > start) words.push_back(line.substr(start, i - start));
   }
   return words;
+}
+
+// Parses the whole of [first, last) as a decimal floating-point number, an
+// infinity or a NaN, as std::from_chars does (no sign '+', no hexadecimal),
+// whatever the C locale's decimal point: libc++ has no floating-point
+// from_chars. A value out of a double's range becomes strtod's: an infinity,
+// or the value rounded towards zero.
+bool ParseDouble(const char* first, const char* last, double* value) {
+  std::string word(first, last);
+  if (word.empty() || word[0] == '+' ||
+      word.find_first_of("xX") != std::string::npos) {
+    return false;
+  }
+  const std::string point = std::localeconv()->decimal_point;
+  if (point != ".") {
+    if (word.find(point) != std::string::npos) return false;
+    const size_t dot = word.find('.');
+    if (dot != std::string::npos) word.replace(dot, 1, point);
+  }
+  char* end = nullptr;
+  *value = std::strtod(word.c_str(), &end);
+  return end == word.c_str() + word.size();
 }
 
 // Parses a whole word as a non-negative count that fits a long.
@@ -225,15 +249,7 @@ struct t_ply_ {
       *value = static_cast<double>(number);
       return true;
     }
-    const std::from_chars_result result = std::from_chars(first, last, *value);
-    if (result.ptr != last) return false;
-    if (result.ec == std::errc::result_out_of_range) {
-      // Too large or too small for a double: take the C library's value.
-      const std::string word(first, last);
-      *value = std::strtod(word.c_str(), nullptr);
-    } else if (result.ec != std::errc()) {
-      return false;
-    }
+    if (!ParseDouble(first, last, value)) return false;
     // A float property holds what its binary form would hold.
     if (type == Type::kFloat32) *value = static_cast<float>(*value);
     return true;

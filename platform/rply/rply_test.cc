@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -259,6 +261,60 @@ TEST(Rply, RejectsMalformedBodies) {
     std::vector<Call> calls;
     ply_set_read_cb(ply, "v", "a", Record, &calls, 0);
     EXPECT_EQ(ply_read(ply), 0);
+    ply_close(ply);
+  }
+}
+
+TEST(Rply, ReadsAsciiFloatingPointWordsWholeOrNotAtAll) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* word;
+    bool accepted;
+    double value;
+  };
+  const Case kCases[] = {
+      {"1.5", true, 1.5},
+      {"+2", true, 2},
+      {"-.5", true, -0.5},
+      {"7.", true, 7},
+      {"1E3", true, 1000},
+      {"0.1", true, 0.1},
+      {"1e400", true, kInf},
+      {"-1e400", true, -kInf},
+      {"1e-400", true, 0},
+      {"inf", true, kInf},
+      {"-Infinity", true, -kInf},
+      {"nan", true, kNan},
+      {"0x10", false, 0},
+      {"0x1p3", false, 0},
+      {"++1", false, 0},
+      {"1e", false, 0},
+      {".", false, 0},
+      {"1,5", false, 0},
+      {"1.5.", false, 0},
+      {"e5", false, 0},
+      {"-", false, 0},
+      {"infx", false, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.word);
+    TempFile file(std::string("ply\nformat ascii 1.0\nelement v 1\n"
+                              "property double a\nend_header\n") +
+                  c.word + "\n");
+    p_ply ply = ply_open(file.path(), nullptr);
+    ASSERT_EQ(ply_read_header(ply), 1);
+    std::vector<Call> calls;
+    ply_set_read_cb(ply, "v", "a", Record, &calls, 0);
+    EXPECT_EQ(ply_read(ply), c.accepted ? 1 : 0);
+    if (c.accepted) {
+      ASSERT_EQ(calls.size(), 1u);
+      if (std::isnan(c.value)) {
+        EXPECT_TRUE(std::isnan(calls[0].value));
+      } else {
+        EXPECT_EQ(calls[0].value, c.value);
+      }
+    }
     ply_close(ply);
   }
 }
