@@ -31,7 +31,8 @@ std::shared_ptr<NSAttributedString> CopyAttributedString(
 }  // namespace
 
 id PVXHUDMessageAction::copyWithZone(NSZone* /*zone*/) const {
-  auto action = New<PVXHUDMessageAction>();
+  std::shared_ptr<PVXHUDMessageAction> action = AllocOfClassOf(*this);
+  action->init();
   action->setTitle(title_);
   action->setHandler(handler_);
   action->setAccessibilityIdentifier(accessibility_identifier_);
@@ -135,7 +136,8 @@ void PVXHUDMessage::executeCompletionHandlerWithUserInteraction(
 }
 
 id PVXHUDMessage::copyWithZone(NSZone* /*zone*/) const {
-  auto message = New<PVXHUDMessage>();
+  std::shared_ptr<PVXHUDMessage> message = AllocOfClassOf(*this);
+  message->init();
   message->attributed_text_ = attributed_text_;
   message->background_color_ = background_color_;
   // The group first: it sets the button colours, which the copy then takes

@@ -57,7 +57,9 @@ class PVXHUDMessageAction : public NSObject,
     accessibility_identifier_ = std::move(identifier);
   }
 
-  // Returns a new action with the same title, handler and identifier.
+  // Returns a new action of the receiver's class, made with init(), with the
+  // same title, handler and identifier. A subclass with state of its own
+  // overrides this, calls it and copies its own fields onto the result.
   id copyWithZone(NSZone* zone) const override;
 
  private:
@@ -189,8 +191,10 @@ class PVXHUDMessage : public NSObject,
   void executeCompletionHandlerWithUserInteraction(
       bool user_interaction, const Completion& completion) const;
 
-  // Returns a new message equal in every stored property; its actions are
-  // copies of these, in order.
+  // Returns a new message of the receiver's class, made with init(), equal in
+  // every stored property; its actions are copies of these, in order. A
+  // subclass with state of its own overrides this, calls it and copies its
+  // own fields onto the result.
   id copyWithZone(NSZone* zone) const override;
 
  private:

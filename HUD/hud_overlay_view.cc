@@ -28,6 +28,11 @@ constexpr char kSlideInAnimationKey[] = "translation";
 
 CGFloat SideMargin() { return PVXIsPad() ? kPadSideMargin : 0; }
 
+bool SystemVersionBelow8() {
+  return NSStringCompareNumeric(UIDevice::currentDevice()->systemVersion(),
+                                "8.0") == NSOrderedAscending;
+}
+
 std::shared_ptr<NSLayoutConstraint> Constraint(
     const std::shared_ptr<UIView>& item1, NSLayoutAttribute attribute1,
     NSLayoutRelation relation, const std::shared_ptr<UIView>& item2,
@@ -305,7 +310,16 @@ void PVXHUDOverlayView::updateHUDPositionWithKeyboardUserInfo(
 
 void PVXHUDOverlayView::layoutSubviews() {
   UIView::layoutSubviews();
-  if (!manual_layout_change_ && rotation_duration_ > 0) handleRotation();
+  // Before 8.0 the will-rotate notification has reported the turn already.
+  if (manual_layout_change_ || !(rotation_duration_ > 0) ||
+      SystemVersionBelow8()) {
+    return;
+  }
+  // The base layout placed the container only; the HUD inside it takes its
+  // place after the turn when the container lays out, which must come
+  // before the report.
+  containing_view_->layoutIfNeeded();
+  handleRotation();
 }
 
 void PVXHUDOverlayView::willRotate(
@@ -323,10 +337,7 @@ void PVXHUDOverlayView::willRotate(
   // a half turn.
   rotation_duration_ =
       IsLandscape(from) != IsLandscape(to) ? quarter_turn : 2 * quarter_turn;
-  if (NSStringCompareNumeric(UIDevice::currentDevice()->systemVersion(),
-                             "8.0") == NSOrderedAscending) {
-    handleRotation();
-  }
+  if (SystemVersionBelow8()) handleRotation();
 }
 
 void PVXHUDOverlayView::didRotate(

@@ -89,6 +89,8 @@ class HUDOverlayViewTest : public ::testing::Test {
     window_->makeKeyAndVisible();
     overlay_ = Alloc<CountingOverlayView>();
     overlay_->initWithFrame(window_->bounds(), watcher_);
+    overlay_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth |
+                                  UIViewAutoresizingFlexibleHeight);
     window_->addSubview(overlay_);
     observer_ = New<NSObject>();
     NSNotificationCenter::defaultCenter()->addObserver(
@@ -178,6 +180,19 @@ TEST_F(HUDOverlayViewTest, ContainerEndsAboveTheKeyboardOrTheBottomOffset) {
   EXPECT_TRUE(reports_.empty());
 }
 
+TEST_F(HUDOverlayViewTest, WithoutAWatcherOnlyTheBottomOffsetLiftsTheHUD) {
+  auto overlay = Alloc<PVXHUDOverlayView>();
+  overlay->initWithFrame(window_->bounds(), nullptr);
+  window_->addSubview(overlay);
+  watcher_->SimulateKeyboardWillShow(216, 0.25, UIViewAnimationCurveEaseOut);
+  overlay->showHUDView(MakeHUD(), false, nullptr);
+  overlay->layoutIfNeeded();
+  EXPECT_EQ(overlay->bottomConstraint()->constant(), 0);
+  EXPECT_EQ(CGRectGetMaxY(overlay->HUDRectInScreenCoordinates()), 667);
+  overlay->setBottomOffset(30);
+  EXPECT_EQ(CGRectGetMaxY(overlay->HUDRectInScreenCoordinates()), 667 - 30);
+}
+
 TEST_F(HUDOverlayViewTest, SettingTheSameBottomOffsetAgainLaysOutNoMore) {
   overlay_->setBottomOffset(30);
   const int layouts = overlay_->layouts;
@@ -197,17 +212,17 @@ TEST_F(HUDOverlayViewTest, ReportsEachMoveOfTheHUD) {
   watcher_->SimulateKeyboardWillChangeFrame(200, 0, UIViewAnimationCurveLinear);
   const CGRect changed = CGRectMake(0, 667 - 200 - 60, 375, 60);
 
+  // Landscape: the interface is 667 x 375 and the HUD, 200 points above its
+  // bottom edge, spans it at y 115 to 175. In the portrait-up device's space
+  // the interface's bottom edge is the device's left edge (landscape right)
+  // or its right edge (landscape left).
   UIApplication::sharedApplication()->setStatusBarOrientation(
       UIInterfaceOrientationLandscapeRight, true);
-  overlay_->setNeedsLayout();
-  overlay_->layoutIfNeeded();  // The platform's layout pass of the turn.
-  const CGRect quarter_turned = overlay_->HUDRectInScreenCoordinates();
+  const CGRect quarter_turned = CGRectMake(375 - 175, 0, 60, 667);
   MainRunLoop::Get().RunUntilIdle();
   UIApplication::sharedApplication()->setStatusBarOrientation(
       UIInterfaceOrientationLandscapeLeft, true);
-  overlay_->setNeedsLayout();
-  overlay_->layoutIfNeeded();
-  const CGRect half_turned = overlay_->HUDRectInScreenCoordinates();
+  const CGRect half_turned = CGRectMake(115, 0, 60, 667);
   MainRunLoop::Get().RunUntilIdle();
   overlay_->setNeedsLayout();
   overlay_->layoutIfNeeded();  // The rotation is over: no report.

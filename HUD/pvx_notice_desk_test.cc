@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "HUD/hud_overlay_view.h"
 #include "HUD/notice_desk_test_fixture.h"
 #include "HUD/overlay_window.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "platform/uikit/ns_notification_center.h"
+#include "platform/uikit/ns_value.h"
 #include "platform/uikit/platform_settings.h"
 #include "platform/uikit/run_loop.h"
 #include "platform/uikit/snapshot.h"
@@ -217,6 +220,53 @@ TEST_F(NoticeDeskTest, TheShownMessageIsTheCopyTakenAtSubmission) {
   EXPECT_THAT(Desk()->pendingMessages(), IsEmpty());
 }
 
+// A host's message class that chooses its own view and carries a field of
+// its own, and an action class that overrides its title.
+class BadgeView : public PVXHUDMessageViewDefault {};
+class BadgeMessage : public PVXHUDMessage {
+ public:
+  ViewClass viewClass() const override {
+    return [] { return Alloc<BadgeView>(); };
+  }
+  id copyWithZone(NSZone* zone) const override {
+    auto copy = ObjectAs<BadgeMessage>(PVXHUDMessage::copyWithZone(zone));
+    copy->badge = badge;
+    return copy;
+  }
+  int badge = 0;
+};
+class ShoutingAction : public PVXHUDMessageAction {
+ public:
+  std::string title() const override {
+    return PVXHUDMessageAction::title() + "!";
+  }
+};
+
+TEST_F(NoticeDeskTest, AHostsMessageSubclassIsShownInItsOwnView) {
+  auto message = New<BadgeMessage>();
+  message->setText("Subclassed");
+  message->badge = 7;
+  auto action = New<ShoutingAction>();
+  action->setTitle("Undo");
+  message->setActions({action});
+  PVXNoticeDesk::showMessage(message);
+  RunTo(0);
+
+  auto hud = ObjectAs<BadgeView>(Desk()->currentHUD());
+  ASSERT_NE(hud, nullptr);
+  auto shown = ObjectAs<BadgeMessage>(hud->message());
+  ASSERT_NE(shown, nullptr);
+  EXPECT_NE(shown, message);
+  EXPECT_EQ(shown->text(), "Subclassed");
+  EXPECT_EQ(shown->badge, 7);
+  ASSERT_EQ(shown->actions().size(), 1u);
+  EXPECT_NE(shown->actions()[0], action);
+  EXPECT_NE(ObjectAs<ShoutingAction>(shown->actions()[0]), nullptr);
+  ASSERT_EQ(hud->actionButtons().size(), 1u);
+  EXPECT_EQ(hud->actionButtons()[0]->titleForState(UIControlStateNormal),
+            "Undo!");
+}
+
 TEST_F(NoticeDeskTest, ATransientHUDIsAnnouncedAndTimed) {
   PlatformSettings::Current().voice_over_running = true;
   auto message = Message("Saved");
@@ -289,8 +339,9 @@ TEST_F(NoticeDeskTest, AUserDismissalRacingTheTimerHidesOnce) {
 }
 
 TEST_F(NoticeDeskTest, PlacesTheOverlayInTheFrontmostPresentedController) {
+  // A window smaller than the screen, whose bounds the overlay takes.
   auto window = Alloc<UIWindow>();
-  window->initWithFrame(UIScreen::mainScreen()->bounds());
+  window->initWithFrame(CGRectMake(0, 20, 320, 480));
   auto root = New<UIViewController>();
   window->setRootViewController(root);
   window->makeKeyAndVisible();
@@ -301,7 +352,7 @@ TEST_F(NoticeDeskTest, PlacesTheOverlayInTheFrontmostPresentedController) {
   RunTo(0);
   const auto& overlay = Desk()->overlayView();
   EXPECT_EQ(overlay->superview(), presented->view());
-  EXPECT_EQ(overlay->frame(), presented->view()->bounds());
+  EXPECT_EQ(overlay->frame(), CGRectMake(0, 0, 320, 480));
   EXPECT_EQ(overlay->autoresizingMask(), 18u);
   EXPECT_FALSE(overlay->isHidden());
   EXPECT_TRUE(overlay->accessibilityViewIsModal());
@@ -343,6 +394,34 @@ TEST_F(NoticeDeskTest, TheOverlayLeavesAnOverlayWindowThatIsNotTheKeyWindow) {
   EXPECT_THAT(first->overlays(), IsEmpty());
   EXPECT_TRUE(first->overlayView()->isHidden());
   EXPECT_FALSE(first->overlayView()->accessibilityViewIsModal());
+}
+
+TEST_F(NoticeDeskTest, ARotationReportsWhereTheShownHUDNowIs) {
+  MakeOverlayWindow();
+  std::vector<std::shared_ptr<NSDictionary>> reports;
+  auto observer = New<NSObject>();
+  NSNotificationCenter::defaultCenter()->addObserver(
+      observer,
+      [&reports](const std::shared_ptr<NSNotification>& notification) {
+        reports.push_back(notification->userInfo());
+      },
+      PVXOverlayDidChangeNotification, nullptr);
+  PVXNoticeDesk::showMessage(Message("Turning", std::nullopt, 5));
+  RunTo(1);
+  ASSERT_EQ(Shown(), "Turning");
+  reports.clear();
+
+  UIApplication::sharedApplication()->setStatusBarOrientation(
+      UIInterfaceOrientationLandscapeRight, true);
+  ASSERT_EQ(reports.size(), 1u);
+  // The HUD spans the bottom of the 667-point-wide interface; in the
+  // portrait-up device's space that bottom edge is the left edge.
+  const CGFloat height = Desk()->currentHUD()->bounds().size.height;
+  EXPECT_EQ(reports[0]->objectForKeyAs<NSValue>("frame")->CGRectValue(),
+            CGRectMake(0, 0, height, 667));
+  EXPECT_EQ(reports[0]->objectForKeyAs<NSNumber>("duration")->doubleValue(),
+            0.4);
+  NSNotificationCenter::defaultCenter()->removeObserver(observer.get());
 }
 
 TEST_F(NoticeDeskTest, WithoutAWindowAMessageStillRunsItsCourse) {

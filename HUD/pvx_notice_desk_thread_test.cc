@@ -1,4 +1,7 @@
 // Calls into the HUD manager from another thread.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -81,6 +84,61 @@ TEST_F(NoticeDeskThreadTest, CallsTakeEffectOnTheMainQueueInSubmissionOrder) {
   EXPECT_THAT(Desk()->suspensionTokens(),
               ElementsAre(::testing::Key(PVXNoticeDesk::kAllMessagesCategory)));
   EXPECT_EQ(Desk()->currentHUD(), nullptr);
+}
+
+TEST_F(NoticeDeskThreadTest, ACallerThreadRunsWhileTheMainLoopShowsAndHides) {
+  constexpr int kMessages = 30;
+  std::atomic<int> shown{0};  // HUDs the main loop has put up so far.
+  std::atomic<bool> caller_done{false};
+  std::thread caller([&] {
+    for (int i = 0; i < kMessages; ++i) {
+      const std::string category = "c" + std::to_string(i % 3);
+      auto token = PVXNoticeDesk::suspendMessagesWithCategory(category);
+      auto made = PVXHUDMessage::messageWithText("m" + std::to_string(i));
+      if (i % 4 != 0) made->setCategory(category);
+      made->setDuration(0);
+      made->setCompletionHandler(
+          [this, i](bool) { log_.push_back("m" + std::to_string(i)); });
+      PVXNoticeDesk::showMessage(made);
+      if (i % 5 == 0) {
+        PVXNoticeDesk::dismissAndCallCompletionBlocksWithCategory(category);
+      }
+      PVXNoticeDesk::resumeMessagesWithToken(token);
+      // Keep the main loop busy with this thread's calls: wait (a bounded
+      // while) until it has shown something since the last round.
+      const int seen = shown.load();
+      for (int spin = 0; spin < 2000 && shown.load() == seen; ++spin) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+    }
+    caller_done = true;
+  });
+  std::shared_ptr<PVXHUDMessageView> last_hud;
+  auto step = [&] {
+    MainRunLoop::Get().RunUntil([] { return true; },
+                                std::chrono::milliseconds(1));
+    MainRunLoop::Get().AdvanceBySeconds(0.05);
+    const auto& hud = Desk()->currentHUD();
+    if (hud && hud != last_hud) ++shown;
+    last_hud = hud;
+  };
+  while (!caller_done.load()) step();
+  caller.join();
+  for (int i = 0; i < 200 && (Desk()->showingMessage() ||
+                              !Desk()->pendingMessages().empty());
+       ++i) {
+    step();
+  }
+
+  EXPECT_GT(shown.load(), 1) << "HUDs came and went during the calls";
+  EXPECT_FALSE(Desk()->showingMessage());
+  EXPECT_THAT(Desk()->pendingMessages(), IsEmpty());
+  EXPECT_THAT(Desk()->suspensionTokens(), IsEmpty());
+  // Every message went away once, shown or dropped.
+  std::vector<std::string> sorted = log_;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+  EXPECT_EQ(log_.size(), static_cast<size_t>(kMessages));
 }
 
 TEST_F(NoticeDeskThreadTest, BottomOffsetOffTheMainThreadIsReported) {

@@ -25,7 +25,13 @@ if(KIT_WERROR)
 endif()
 
 if(KIT_SANITIZE)
-  string(REPLACE ";" "," _kit_sanitizers "${KIT_SANITIZE}")
+  set(_kit_sanitize_list ${KIT_SANITIZE})
+  # -fsanitize=undefined leaves out float-to-int conversions that overflow;
+  # they are undefined all the same.
+  if("undefined" IN_LIST _kit_sanitize_list)
+    list(APPEND _kit_sanitize_list float-cast-overflow)
+  endif()
+  string(REPLACE ";" "," _kit_sanitizers "${_kit_sanitize_list}")
   add_compile_options(-fsanitize=${_kit_sanitizers} -fno-omit-frame-pointer
                       -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${_kit_sanitizers})

@@ -54,7 +54,7 @@ void CompositeHmd::MetricsChanged() {
         eye == kLeftEye
             ? Point<2, int>(0, 0)
             : Point<2, int>(eye_viewport_bounds_[kLeftEye].GetMaxPoint()[0], 0);
-    eye_viewport_bounds_[eye] = Range<2, int>::BuildWithSize(
+    eye_viewport_bounds_[eye] = internal::BuildRangeWithSize(
         origin, internal::EyeSizeFromScreen(on_screen.GetSize(), orientation));
 
     const Range<2, float> display_tangents =
@@ -81,8 +81,10 @@ void CompositeHmd::MetricsChanged() {
 
   const Vector<2, int> left_size = eye_viewport_bounds_[kLeftEye].GetSize();
   const Vector<2, int> right_size = eye_viewport_bounds_[kRightEye].GetSize();
-  recommended_render_target_size_ = Vector<2, int>(
-      left_size[0] + right_size[0], std::max(left_size[1], right_size[1]));
+  // Saturated: degenerate metrics may give viewports as wide as the int range.
+  recommended_render_target_size_ =
+      Vector<2, int>(internal::SaturatingAdd(left_size[0], right_size[0]),
+                     std::max(left_size[1], right_size[1]));
   window_bounds_ = Range<2, int>::BuildWithSize(Point<2, int>(0, 0),
                                                 display.GetSizePixels());
   const float half_inter_lens = head_mount.GetInterLensDistance() * 0.5f;

@@ -1,6 +1,9 @@
 #include "display/composite_hmd.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -117,6 +120,50 @@ TEST(CompositeHmd, RenderTargetIsWidthsSummedAndTallestHeight) {
   ASSERT_NE(left[1], right[1]);
   EXPECT_EQ(hmd.GetRecommendedRenderTargetSize(),
             V2i(left[0] + right[0], std::max(left[1], right[1])));
+}
+
+// Degenerate metrics, as a settings file can give them: the pixel bounds are
+// NaN or infinite before rounding. Every result is a defined int (the
+// sanitizer build checks the conversions), the right eye's viewport starts
+// where the left's ends, and the render target is the saturated sum.
+TEST(CompositeHmd, DegenerateMetricsGiveDefinedViewports) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  const DisplayMetrics phone = Phone55();
+  struct Case {
+    const char* what;
+    float eye_to_screen;
+    Vector<2, float> meters_per_pixel;
+  };
+  const Case kCases[] = {
+      {"zero eye-to-screen distance", 0.f, phone.GetMetersPerPixel()},
+      {"zero metres per pixel", 0.042f, Vector<2, float>(0.f, 0.f)},
+      {"both zero", 0.f, Vector<2, float>(0.f, 0.f)},
+      {"infinite eye-to-screen distance",
+       std::numeric_limits<float>::infinity(), phone.GetMetersPerPixel()},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Viewer viewer;
+    viewer.virtual_eye_to_screen_distance = c.eye_to_screen;
+    const DisplayMetrics display(phone.GetSizePixels(), c.meters_per_pixel,
+                                 phone.GetBorderSizeMeters());
+    const CompositeHmd hmd(viewer.Build(), display);
+    const R2i left = hmd.GetEyeViewportBounds(kLeftEye);
+    const R2i right = hmd.GetEyeViewportBounds(kRightEye);
+    EXPECT_EQ(left.GetMinPoint(), P2i(0, 0));
+    EXPECT_EQ(right.GetMinPoint(), P2i(left.GetMaxPoint()[0], 0));
+    const int64_t width =
+        int64_t{left.GetSize()[0]} + int64_t{right.GetSize()[0]};
+    EXPECT_EQ(hmd.GetRecommendedRenderTargetSize()[0],
+              static_cast<int>(std::min<int64_t>(width, kMax)));
+  }
+  // A zero distance scales every tangent to 0 pixels: empty viewports.
+  Viewer flat;
+  flat.virtual_eye_to_screen_distance = 0.f;
+  const CompositeHmd hmd(flat.Build(), phone);
+  EXPECT_EQ(hmd.GetEyeViewportBounds(kLeftEye), R2i(P2i(0, 0), P2i(0, 0)));
+  EXPECT_EQ(hmd.GetEyeViewportBounds(kRightEye), R2i(P2i(0, 0), P2i(0, 0)));
+  EXPECT_EQ(hmd.GetRecommendedRenderTargetSize(), V2i(0, 0));
 }
 
 TEST(CompositeHmd, EyeFromHeadTranslatesByHalfTheLensSpacing) {

@@ -321,17 +321,18 @@ TEST(EnvelopeDeathTest, EnumSettersRejectUndeclaredValues) {
 #endif
 }
 
-// Merging a message into itself fails the runtime's fatal check, which this
-// runtime raises as FatalException; uncaught, it ends the process. The check
-// is compiled in only where NDEBUG is not defined.
-TEST(Envelope, MergingIntoItselfFailsTheFatalCheck) {
-#ifdef NDEBUG
-  GTEST_SKIP() << "the check is compiled out";
-#else
+// Merging a message into itself stops the process in every build, also
+// through the type-checked merge of the message interface.
+TEST(EnvelopeDeathTest, MergingIntoItselfStopsTheProcess) {
   LogRequest request;
-  request.add_log_event();
-  message_testing::ExpectMergeIntoItselfFails(request);
-#endif
+  for (int i = 0; i < 3; ++i) request.add_log_event()->set_event_code(i);
+  message_testing::ExpectMergeIntoItselfStopsTheProcess(
+      request, "clientanalytics\\.pb\\.cc");
+  LogEvent event;
+  event.add_test_code(1);
+  google::protobuf::MessageLite& lite = event;
+  EXPECT_DEATH(lite.CheckTypeAndMergeFrom(event),
+               "CHECK failed: false: .*clientanalytics\\.pb\\.cc:[0-9]+");
 }
 
 }  // namespace

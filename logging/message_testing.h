@@ -5,7 +5,6 @@
 #ifndef LOGGING_MESSAGE_TESTING_H_
 #define LOGGING_MESSAGE_TESTING_H_
 
-#include <google/protobuf/stubs/common.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -66,17 +65,16 @@ std::string Reserialized(const char* hex) {
   return Hex(Parsed<Message>(hex));
 }
 
-// Expects that merging `message` into itself fails the runtime's fatal check,
-// which this runtime raises as FatalException (uncaught, it ends the
-// process). The check exists only where NDEBUG is not defined.
+// Expects that merging `message` into itself stops the process through the
+// runtime's fatal check, in every build, with the generated file and line of
+// the check in the message.
 template <typename Message>
-void ExpectMergeIntoItselfFails(Message& message) {
-  try {
-    message.MergeFrom(message);
-    ADD_FAILURE() << "merged into itself";
-  } catch (const google::protobuf::FatalException& e) {
-    EXPECT_EQ(std::string(e.what()), "CHECK failed: (&from) != (_this): ");
-  }
+void ExpectMergeIntoItselfStopsTheProcess(Message& message,
+                                          const char* generated_file) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      message.MergeFrom(message),
+      std::string("CHECK failed: false: .*") + generated_file + ":[0-9]+");
 }
 
 }  // namespace message_testing

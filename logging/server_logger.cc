@@ -39,8 +39,19 @@ const char kNidCookieName[] = "NID";
 const char kCookieHttpHeader[] = "Cookie";
 
 constexpr int64_t kNanosecondsPerMillisecond = 1000000;
-// The longest back-off taken from the endpoint; a larger wait is cut to it.
-constexpr int64_t kMaxRequestWaitMs = 24LL * 60 * 60 * 1000;
+// The longest back-off taken from the endpoint: the largest wait whose
+// nanoseconds fit the clock's 64-bit count (about 292 years). A larger one is
+// cut to it; every other wait is honoured as sent.
+constexpr int64_t kMaxRequestWaitMs =
+    std::numeric_limits<int64_t>::max() / kNanosecondsPerMillisecond;
+
+// Returns `now` + `wait`, or the clock's last time point where that passes
+// it.
+Clock::time_point SaturatingLater(Clock::time_point now, Clock::duration wait) {
+  const Clock::time_point last = Clock::time_point::max();
+  if (now.time_since_epoch().count() > 0 && wait > last - now) return last;
+  return now + wait;
+}
 
 static_assert(nacre::RequestOptions::kPost == 2,
               "uploads use the network library's request method 2");
@@ -158,8 +169,13 @@ void ServerLogger::Log(const VREvent_EventType& type,
     int64_t delay_ms = 0;
     const Clock::time_point now = clock_();
     if (now < next_request_time_) {
+      // now < next_request_time_, so the difference fits in 64 unsigned
+      // bits even across the whole range of the clock.
+      const uint64_t remaining_ns =
+          static_cast<uint64_t>(next_request_time_.time_since_epoch().count()) -
+          static_cast<uint64_t>(now.time_since_epoch().count());
       delay_ms =
-          (next_request_time_ - now).count() / kNanosecondsPerMillisecond +
+          static_cast<int64_t>(remaining_ns / kNanosecondsPerMillisecond) +
           rand() % 500;
     }
     task_loop_->PostDelayed(UploadTask(), delay_ms);
@@ -280,8 +296,8 @@ void ServerLogger::LoggingCallback(const std::string& body,
     const Clock::time_point now = clock_();
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      next_request_time_ =
-          now + Clock::duration(wait_ms * kNanosecondsPerMillisecond);
+      next_request_time_ = SaturatingLater(
+          now, Clock::duration(wait_ms * kNanosecondsPerMillisecond));
     }
     const std::string nid = nacre::Cookie::Find(info.headers, kNidCookieName);
     if (!nid.empty()) cookie_.Set(nid);

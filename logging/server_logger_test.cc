@@ -346,35 +346,47 @@ TEST_F(ServerLoggerTest, OneLogUploadsOneRequestWithTheCompletedEvent) {
   EXPECT_EQ(PayloadOf(log_event).duration_ms(), 1500);
 }
 
+// Without a payload, and with a null one, the event carries a new payload.
 TEST_F(ServerLoggerTest,
        LogWithoutPayloadOrViewerWarnsAndSendsHeadMountAndApp) {
-  Rig rig = MakeRig();
-  rig.logger->SetHmdInfo(HmdInfo());
-  ScopedLogCapture log;
-  rig.logger->Log(VREvent::SDK_PERFORMANCE_REPORT);
-  ASSERT_TRUE(rig.manager->WaitForCallbacks(1));
+  const std::function<void(ServerLogger*)> kLogs[] = {
+      [](ServerLogger* logger) {
+        logger->Log(VREvent::SDK_PERFORMANCE_REPORT);
+      },
+      [](ServerLogger* logger) {
+        logger->Log(VREvent::SDK_PERFORMANCE_REPORT, nullptr);
+      },
+  };
+  for (const auto& log_event : kLogs) {
+    Rig rig = MakeRig();
+    rig.logger->SetHmdInfo(HmdInfo());
+    const size_t before = endpoint_->received().size();
+    ScopedLogCapture log;
+    log_event(rig.logger.get());
+    ASSERT_TRUE(rig.manager->WaitForCallbacks(1));
 
-  const std::vector<ScopedLogCapture::Entry> entries = log.entries();
-  ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[0].severity, LogSeverity::kWarning);
-  EXPECT_EQ(entries[0].message,
-            "HmdInfo not available - did you call SetHmdInfo()?");
-  EXPECT_EQ(entries[1].severity, LogSeverity::kInfo);
-  EXPECT_EQ(entries[1].message, "Log Event: 2003");
+    const std::vector<ScopedLogCapture::Entry> entries = log.entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].severity, LogSeverity::kWarning);
+    EXPECT_EQ(entries[0].message,
+              "HmdInfo not available - did you call SetHmdInfo()?");
+    EXPECT_EQ(entries[1].severity, LogSeverity::kInfo);
+    EXPECT_EQ(entries[1].message, "Log Event: 2003");
 
-  const std::vector<Received> received = endpoint_->received();
-  ASSERT_EQ(received.size(), 1u);
-  ASSERT_EQ(received[0].request.log_event_size(), 1);
-  const VREvent payload = PayloadOf(received[0].request.log_event(0));
-  EXPECT_TRUE(payload.head_mount().has_vendor());
-  EXPECT_TRUE(payload.head_mount().has_model());
-  EXPECT_EQ(payload.head_mount().model(), "");
-  EXPECT_EQ(payload.application().name(), "Gallery");
-  VREvent only_fields_1_and_2;
-  *only_fields_1_and_2.mutable_head_mount() = payload.head_mount();
-  *only_fields_1_and_2.mutable_application() = payload.application();
-  EXPECT_EQ(payload.SerializeAsString(),
-            only_fields_1_and_2.SerializeAsString());
+    const std::vector<Received> received = endpoint_->received();
+    ASSERT_EQ(received.size(), before + 1);
+    ASSERT_EQ(received.back().request.log_event_size(), 1);
+    const VREvent payload = PayloadOf(received.back().request.log_event(0));
+    EXPECT_TRUE(payload.head_mount().has_vendor());
+    EXPECT_TRUE(payload.head_mount().has_model());
+    EXPECT_EQ(payload.head_mount().model(), "");
+    EXPECT_EQ(payload.application().name(), "Gallery");
+    VREvent only_fields_1_and_2;
+    *only_fields_1_and_2.mutable_head_mount() = payload.head_mount();
+    *only_fields_1_and_2.mutable_application() = payload.application();
+    EXPECT_EQ(payload.SerializeAsString(),
+              only_fields_1_and_2.SerializeAsString());
+  }
 }
 
 TEST_F(ServerLoggerTest, QuickLogsShareOneRequestInCallOrder) {
@@ -503,9 +515,15 @@ TEST_F(ServerLoggerTest, TheWaitOfA200SetsTheDelayOfTheNextUpload) {
       // A body that fails to parse counts as none, even after a good field.
       {"wait, then garbage", WaitAnswer(10000) + "\xff\xff", 0, 0},
       {"wait 1500", WaitAnswer(1500), 1500, 1999},
-      // A wait beyond a day is cut to a day instead of overflowing.
-      {"huge wait", WaitAnswer(std::numeric_limits<int64_t>::max()), kDay,
-       kDay + 499},
+      // Long waits are honoured as sent; only the end of the clock's range
+      // (the fake clock reads 1000 s) bounds them.
+      {"a year", WaitAnswer(365 * kDay), 365 * kDay, 365 * kDay + 499},
+      {"huge wait", WaitAnswer(std::numeric_limits<int64_t>::max()),
+       (std::numeric_limits<int64_t>::max() - int64_t{1000} * 1000000000) /
+           1000000,
+       (std::numeric_limits<int64_t>::max() - int64_t{1000} * 1000000000) /
+               1000000 +
+           499},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -404,16 +404,16 @@ TEST(VrPayloadDeathTest, EnumSettersRejectUndeclaredValues) {
 #endif
 }
 
-// Merging a message into itself fails the runtime's fatal check (raised as
-// FatalException), compiled in only where NDEBUG is not defined.
-TEST(VrPayload, MergingIntoItselfFailsTheFatalCheck) {
-#ifdef NDEBUG
-  GTEST_SKIP() << "the check is compiled out";
-#else
+// Merging a message into itself stops the process in every build, nested
+// messages included.
+TEST(VrPayloadDeathTest, MergingIntoItselfStopsTheProcess) {
   VREvent event;
-  event.add_installed_vr_applications();
-  message_testing::ExpectMergeIntoItselfFails(event);
-#endif
+  for (int i = 0; i < 3; ++i) event.add_installed_vr_applications();
+  message_testing::ExpectMergeIntoItselfStopsTheProcess(event, "vr\\.pb\\.cc");
+  Capture capture;
+  capture.set_outcome(Capture::SUCCESS);
+  message_testing::ExpectMergeIntoItselfStopsTheProcess(capture,
+                                                        "vr\\.pb\\.cc");
 }
 
 }  // namespace

@@ -164,6 +164,28 @@ TEST_F(RotateToLandscapeTest, PlacesPictureAboveAndTextBelowTheCentre) {
   EXPECT_EQ(rotate->supportedInterfaceOrientations(), 10u);
 }
 
+TEST_F(RotateToLandscapeTest, TheTextTakesTheViewerNameOnceAndNothingElse) {
+  DeviceParamsHelper::SetViewerModelNameForTesting("Viewer %s");
+  struct Case {
+    const char* format;
+    const char* text;
+  };
+  const Case kCases[] = {
+      {"Put it into your %s", "Put it into your Viewer %s"},
+      {"Put it into your %@", "Put it into your Viewer %s"},
+      {"100%% into your %s", "100% into your Viewer %s"},
+      {"%s, then %s and %d", "Viewer %s, then %s and %d"},
+      {"Rotate your phone", "Rotate your phone"},
+      {"Trailing %", "Trailing %"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.format);
+    VrLocalization::SetStringForIdForTesting(9, c.format);
+    auto rotate = New<RotateToLandscapeViewController>();
+    EXPECT_EQ(Text(*rotate)->text(), c.text);
+  }
+}
+
 TEST_F(RotateToLandscapeTest, InLandscapeRightPopsAtOnceWithoutMotion) {
   SetShownBefore();
   UIApplication::sharedApplication()->setStatusBarOrientation(

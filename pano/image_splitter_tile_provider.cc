@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <utility>
 
 #include "platform/nacre/base/data_container.h"
@@ -61,6 +64,23 @@ void FillImageBuffer(const nacre::Image& image, int64_t x, int64_t y,
               buffer_bytes - destination_offset);
 }
 
+// Returns the bytes of a `width` x `height` image of `format`, or 0 iff that
+// many bytes cannot be addressed on this platform (32-bit Arm included).
+size_t CheckedTileBytes(nacre::Image::Format format, uint32_t width,
+                        uint32_t height) {
+  const uint64_t bytes_per_pixel = nacre::Image::ComputeDataSize(format, 1, 1);
+  const uint64_t pixels = uint64_t{width} * uint64_t{height};  // Below 2^64.
+  if (bytes_per_pixel == 0 ||
+      pixels > std::numeric_limits<uint64_t>::max() / bytes_per_pixel) {
+    return 0;
+  }
+  const uint64_t bytes = pixels * bytes_per_pixel;
+  if (bytes > static_cast<uint64_t>(std::numeric_limits<ptrdiff_t>::max())) {
+    return 0;
+  }
+  return static_cast<size_t>(bytes);
+}
+
 }  // namespace
 
 ImageSplitterTileProvider::ImageSplitterTileProvider(
@@ -76,6 +96,16 @@ ImageSplitterTileProvider::~ImageSplitterTileProvider() {
 }
 
 bool ImageSplitterTileProvider::Init() {
+  // A tile must be at least one pixel wide and high; a stereo tile is half
+  // the tile size high.
+  const int min_tile_size = tile_config_.tile_type == kStereo ? 2 : 1;
+  if (tile_size_ < min_tile_size) {
+    LOG(ERROR) << "Cannot split the image into tiles of " << tile_size_
+               << " pixels: the tile size must be at least " << min_tile_size
+               << (tile_config_.tile_type == kStereo ? " for a stereo image"
+                                                     : "");
+    return false;
+  }
   image_ = image_source_ ? image_source_->DecodeImage() : nacre::ImagePtr();
   // An image without pixels cannot be cut; it counts as a failed decode.
   if (image_ && (image_->GetWidth() == 0 || image_->GetHeight() == 0 ||
@@ -117,22 +147,31 @@ bool ImageSplitterTileProvider::GetTile(const TileCoord& coord,
                                         Tile* tile) const {
   tile->tile_type = tile_config_.tile_type;
   tile->coord = coord;
-  FillTileImage(coord, 0, &tile->left_image);
-  if (tile->tile_type == kStereo) {
-    FillTileImage(coord, static_cast<int>(image_->GetHeight() / 2),
-                  &tile->right_image);
+  if (!FillTileImage(coord, 0, &tile->left_image)) return false;
+  if (tile->tile_type == kStereo &&
+      !FillTileImage(coord, static_cast<int>(image_->GetHeight() / 2),
+                     &tile->right_image)) {
+    tile->left_image.Reset();
+    return false;
   }
   return true;
 }
 
-void ImageSplitterTileProvider::FillTileImage(const TileCoord& coord,
+bool ImageSplitterTileProvider::FillTileImage(const TileCoord& coord,
                                               int row_offset,
                                               nacre::ImagePtr* out) const {
   const nacre::Image::Format format = image_->GetFormat();
   const auto width = static_cast<uint32_t>(tile_config_.tile_width);
   const auto height = static_cast<uint32_t>(tile_config_.tile_height);
-  auto* pixels =
-      new uint8_t[nacre::Image::ComputeDataSize(format, width, height)];
+  // The worker thread runs this: an allocation that fails must fail the
+  // tile, not throw out of the thread.
+  const size_t bytes = CheckedTileBytes(format, width, height);
+  auto* pixels = bytes == 0 ? nullptr : new (std::nothrow) uint8_t[bytes];
+  if (pixels == nullptr) {
+    LOG(ERROR) << "Cannot allocate the " << width << " x " << height
+               << " pixels of tile " << coord.x << " " << coord.y;
+    return false;
+  }
   const int64_t x = int64_t{coord.x} * tile_config_.tile_width;
   const int64_t y = int64_t{coord.y} * tile_config_.tile_height + row_offset;
   FillImageBuffer(*image_, x, y, width, height, pixels);
@@ -142,6 +181,7 @@ void ImageSplitterTileProvider::FillTileImage(const TileCoord& coord,
               nacre::DataContainer::Create<uint8_t>(
                   pixels, nacre::DataContainer::ArrayDeleter<uint8_t>,
                   /*is_wipeable=*/true, image_->GetAllocator()));
+  return true;
 }
 
 }  // namespace vr

@@ -31,8 +31,8 @@ class ImageSplitterTileProvider : public TileProvider {
  public:
   // Takes `image_source`; nothing is decoded yet. The tile type follows
   // `input_type` at once (kMono gives mono tiles, any other value stereo).
-  // REQUIRES: `tile_size` > 0, and >= 2 for a stereo input (a stereo tile is
-  // tile_size / 2 rows high).
+  // A `tile_size` below 1, or below 2 for a stereo input (a stereo tile is
+  // tile_size / 2 rows high), makes Init fail.
   ImageSplitterTileProvider(std::unique_ptr<ImageSource> image_source,
                             int tile_size, ImageInputType input_type);
   ImageSplitterTileProvider(const ImageSplitterTileProvider&) = delete;
@@ -42,18 +42,22 @@ class ImageSplitterTileProvider : public TileProvider {
   ~ImageSplitterTileProvider() override;
 
   // Decodes the image and completes the configuration. Returns false, with
-  // "Could not decode input image" at error severity and the configuration
-  // unchanged, iff decoding fails. A second call decodes again.
+  // the configuration unchanged, iff the tile size is below the minimum
+  // (logged as "Cannot split the image into tiles of <n> pixels: ..."; nothing
+  // is decoded) or decoding fails ("Could not decode input image"), both at
+  // error severity. A second call decodes again.
   bool Init() override;
   const TileConfig& GetTileConfig() const override { return tile_config_; }
-  // Cuts the tile at `coord`; always returns true. REQUIRES: Init returned
-  // true.
+  // Cuts the tile at `coord`. Returns false, with an error line, iff the
+  // memory of a tile image cannot be had (a tile size far beyond the image);
+  // nothing is thrown. REQUIRES: Init returned true.
   bool GetTile(const TileCoord& coord, Tile* tile) const override;
 
  private:
   // Makes the tile image at `coord`, `row_offset` rows further down the
-  // decoded image, into `*out`.
-  void FillTileImage(const TileCoord& coord, int row_offset,
+  // decoded image, into `*out`. Returns false iff its pixels cannot be
+  // allocated.
+  bool FillTileImage(const TileCoord& coord, int row_offset,
                      nacre::ImagePtr* out) const;
 
   std::unique_ptr<ImageSource> image_source_;

@@ -4,12 +4,19 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 
 #include "gtest/gtest.h"
 #include "platform/nacre/base/data_container.h"
 #include "platform/nacre/base/logging.h"
+
+// A tile image that cannot be allocated is one of the cases under test; the
+// address sanitizer must then return null as the allocator does, not stop.
+extern "C" const char* __asan_default_options() {  // NOLINT
+  return "allocator_may_return_null=1";
+}
 
 namespace vr {
 namespace {
@@ -261,6 +268,75 @@ TEST(ImageSplitterTileProvider, FailedDecodeKeepsTheDefaults) {
     EXPECT_EQ(config.num_tiles_x, 0);
     EXPECT_EQ(config.tile_width, 0);
     EXPECT_EQ(config.image_height, 0);
+  }
+}
+
+// A tile size that cannot tile anything fails Init before decoding, with the
+// configuration kept; the smallest sizes that can still work.
+TEST(ImageSplitterTileProvider, TileSizesBelowOnePixelFailInit) {
+  const auto kStereo = ImageInputType::kStereoOverUnder;
+  const auto kMono = ImageInputType::kMono;
+  struct Case {
+    int tile_size;
+    ImageInputType input;
+    const char* error;  // Empty: Init succeeds.
+  };
+  const Case kCases[] = {
+      {0, kMono,
+       "Cannot split the image into tiles of 0 pixels: the tile size must be "
+       "at least 1"},
+      {-1, kMono,
+       "Cannot split the image into tiles of -1 pixels: the tile size must be "
+       "at least 1"},
+      {std::numeric_limits<int>::min(), kStereo,
+       "Cannot split the image into tiles of -2147483648 pixels: the tile size "
+       "must be at least 2 for a stereo image"},
+      {1, kStereo,
+       "Cannot split the image into tiles of 1 pixels: the tile size must be "
+       "at least 2 for a stereo image"},
+      {1, kMono, ""},
+      {2, kStereo, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.tile_size);
+    auto provider =
+        MakeProvider(MakeCoordinateImage(8, 4), c.tile_size, c.input);
+    ScopedLogCapture log;
+    const bool ready = provider->Init();
+    const TileConfig& config = provider->GetTileConfig();
+    if (*c.error == '\0') {
+      EXPECT_TRUE(ready);
+      // 8 x 4 one-pixel tiles; 4 x 2 stereo tiles of 2 x 1 pixels.
+      EXPECT_EQ(config.GetNumTiles(), c.input == kMono ? 32 : 8);
+      continue;
+    }
+    EXPECT_FALSE(ready);
+    EXPECT_TRUE(log.Contains(LogSeverity::kError, c.error));
+    EXPECT_EQ(config.num_tiles_x, 0);
+    EXPECT_EQ(config.tile_width, 0);
+    EXPECT_EQ(config.tile_height, 0);
+  }
+}
+
+// A tile far wider than the image asks for more memory than there is (here
+// about 2^48 bytes): that tile fails with an error line, and no exception
+// leaves GetTile, which runs on the renderable's worker thread.
+TEST(ImageSplitterTileProvider, TileThatCannotBeAllocatedFailsItsFetch) {
+  constexpr int kTileSize = std::numeric_limits<int>::max();
+  for (const ImageInputType input :
+       {ImageInputType::kMono, ImageInputType::kStereoOverUnder}) {
+    SCOPED_TRACE(static_cast<int>(input));
+    auto provider =
+        MakeProvider(MakeCoordinateImage(1, 65536), kTileSize, input);
+    ASSERT_TRUE(provider->Init());
+    ScopedLogCapture log;
+    Tile tile;
+    EXPECT_FALSE(provider->GetTile(TileCoord(0, 0), &tile));
+    EXPECT_FALSE(tile.left_image);
+    EXPECT_FALSE(tile.right_image);
+    EXPECT_TRUE(log.Contains(
+        LogSeverity::kError,
+        "Cannot allocate the 2147483647 x 65536 pixels of tile 0 0"));
   }
 }
 

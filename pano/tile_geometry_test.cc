@@ -1,3 +1,5 @@
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -24,9 +26,17 @@ TEST(GetNumMeshSegmentsForAngularRange, RoundsUpTheSinglePrecisionSpan) {
     size_t want;
   };
   const Case kCases[] = {
-      {0.f, -45.f, 9},      {-135.f, -180.f, 10},  // 45.000004 after the trip.
-      {-180.f, -360.f, 36}, {90.f, 45.f, 9},      {-245.76f, -360.f, 23},
+      {0.f, -45.f, 9},
+      {-135.f, -180.f, 10},  // 45.000004 after the trip.
+      {-180.f, -360.f, 36},
+      {90.f, 45.f, 9},
+      {-245.76f, -360.f, 23},
       {0.f, 0.f, 0},
+      // A tiling without pixels gives NaN or infinite angles: no segments.
+      {std::nanf(""), 0.f, 0},
+      {0.f, std::numeric_limits<float>::infinity(), 0},
+      {-std::numeric_limits<float>::infinity(), 0.f, 0},
+      {1e38f, -1e38f, 0},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.a_degrees << " " << c.b_degrees);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -193,6 +194,24 @@ const nacre::Uniform* Find(const NodePtr& node, const char* name) {
 float Brightness(const NodePtr& node) {
   return *Find(node, "uBrightness")->GetValue<float>();
 }
+
+// Calls of the shader-asset registration, counted through the linker's
+// --wrap of it (see CMakeLists.txt).
+std::atomic<int> register_assets_calls{0};
+
+}  // namespace
+}  // namespace vr
+
+// NOLINTBEGIN(bugprone-reserved-identifier,readability-identifier-naming)
+extern "C" bool __real__ZN2vr26TiledPanoRenderableShaders14RegisterAssetsEv();
+extern "C" bool __wrap__ZN2vr26TiledPanoRenderableShaders14RegisterAssetsEv() {
+  ++vr::register_assets_calls;
+  return __real__ZN2vr26TiledPanoRenderableShaders14RegisterAssetsEv();
+}
+// NOLINTEND(bugprone-reserved-identifier,readability-identifier-naming)
+
+namespace vr {
+namespace {
 
 class TiledPanoRenderableTest : public ::testing::Test {
  protected:
@@ -436,11 +455,46 @@ TEST_F(TiledPanoRenderableTest, RegistersTheShaderAssetsOnceForAllRenderables) {
   auto second = Make(std::make_unique<FakeTileProvider>(Grid(1, 1), &other));
   first->Init();
   second->Init();
+  // Once in the whole process, whichever test ran first.
+  EXPECT_EQ(register_assets_calls.load(), 1);
   // A second registration would be refused and logged by the once-flag.
   EXPECT_FALSE(log.Contains(
       LogSeverity::kError, "Call to function registered with OnceFlag failed"));
   EXPECT_TRUE(first->GetScene()->GetShaderProgram());
   EXPECT_TRUE(second->GetScene()->GetShaderProgram());
+}
+
+// The tiles of the last column and row of a panorama that is not a whole
+// number of tiles show only the part of their image that holds pixels.
+TEST_F(TiledPanoRenderableTest, EdgeTilesGetTheirTextureScales) {
+  TileConfig config;  // 3000 x 1500 in 1024-pixel tiles: 3 x 2 tiles.
+  config.num_tiles_x = 3;
+  config.num_tiles_y = 2;
+  config.tile_width = config.tile_height = 1024;
+  config.image_width = 3000;
+  config.image_height = 1500;
+  auto pano = Make(std::make_unique<FakeTileProvider>(config, &journal_));
+  pano->Init();
+  ASSERT_TRUE(UpdateUntilChildren(pano.get(), 6));
+  struct Case {
+    int x, y;
+    float scale_x, scale_y;  // (image - start) / tile, where it is below 1.
+  };
+  const Case kCases[] = {{0, 0, 1.f, 1.f},
+                         {1, 0, 1.f, 1.f},
+                         {2, 0, 952.f / 1024, 1.f},
+                         {0, 1, 1.f, 476.f / 1024},
+                         {2, 1, 0.9296875f, 0.46484375f}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.x << " " << c.y);
+    const NodePtr& tile = pano->GetScene()->GetChildren()[c.x * 2 + c.y];
+    ASSERT_EQ(tile->GetLabel(),
+              "Ellipsoid_" + std::to_string(c.x) + "_" + std::to_string(c.y));
+    EXPECT_FLOAT_EQ(*Find(tile, "uTextureScaleX")->GetValue<float>(),
+                    c.scale_x);
+    EXPECT_FLOAT_EQ(*Find(tile, "uTextureScaleY")->GetValue<float>(),
+                    c.scale_y);
+  }
 }
 
 TEST_F(TiledPanoRenderableTest, SetCallBackDeletesTheOldCallbackAtOnce) {

@@ -1,6 +1,7 @@
 #include "sensors/sensor_helper.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/uikit/cm_motion_manager.h"
+#include "platform/uikit/platform_settings.h"
 #include "platform/uikit/run_loop.h"
 #include "platform/uikit/uikit_testing.h"
 
@@ -115,6 +117,14 @@ TEST_F(SensorHelperTest, PrivateQueueIsSerialAndUserInteractive) {
   EXPECT_EQ(queue()->maxConcurrentOperationCount(), 1);
   EXPECT_EQ(queue()->qualityOfService(), NSQualityOfServiceUserInteractive);
   EXPECT_NE(queue(), NSOperationQueue::mainQueue());
+
+  // Before 8.0 a queue has no quality of service to set.
+  PlatformSettings::Current().system_version = "7.1";
+  auto older = New<SensorHelper>();
+  EXPECT_EQ(SensorHelperTestPeer::Queue(*older)->qualityOfService(),
+            NSQualityOfServiceDefault);
+  EXPECT_EQ(SensorHelperTestPeer::Queue(*older)->maxConcurrentOperationCount(),
+            1);
 }
 
 TEST_F(SensorHelperTest, StartSetsTheIntervalAndStopEndsTheStream) {
@@ -259,6 +269,8 @@ TEST_F(SensorHelperTest, CallbacksRunOnThePrivateQueueOneAtATime) {
   for (const Stream& stream : streams) {
     helper_->start(stream.type, [&] {
       if (inside.fetch_add(1) != 0) overlapped = true;
+      // Long enough for a second callback to arrive when the queue lets it.
+      std::this_thread::sleep_for(std::chrono::microseconds(20));
       if (NSOperationQueue::currentQueue() != expected_queue) off_queue = true;
       if (stream.stored(*helper_) == nullptr) off_queue = true;
       ++calls;

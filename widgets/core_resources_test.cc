@@ -1,5 +1,6 @@
 #include "widgets/core_resources.h"
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -132,6 +133,26 @@ TEST_F(CoreResourcesTest, ButtonBackgroundsFollowTheHighlightedBit) {
     EXPECT_EQ(colour.lookup(resources_, UIControlStateSelected), nullptr);
     EXPECT_EQ(colour.lookup(resources_, UIControlStateDisabled), nullptr);
   }
+}
+
+TEST_F(CoreResourcesTest, BeforeVersion6ButtonBackgroundsAreStretchable) {
+  // Without resizing modes an image is made stretchable in its middle: the
+  // caps are half its width and half its height, rounded down.
+  PlatformSettings::Current().system_version = "5.1";
+  const std::shared_ptr<UIImage> image =
+      blueButtonBackgroundImageForState(resources_, UIControlStateNormal);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->leftCapWidth(),
+            static_cast<NSInteger>(std::floor(image->size().width / 2)));
+  EXPECT_EQ(image->topCapHeight(),
+            static_cast<NSInteger>(std::floor(image->size().height / 2)));
+  EXPECT_TRUE(SameRGBA(image->PixelAt(4, 5), {76, 144, 249, 255}));
+
+  PlatformSettings::Current().system_version = "6.0";
+  const std::shared_ptr<UIImage> resizable =
+      blueButtonBackgroundImageForState(resources_, UIControlStateNormal);
+  EXPECT_EQ(resizable->leftCapWidth(), 0);
+  EXPECT_TRUE(SameInsets(resizable->capInsets(), UIEdgeInsetsMake(5, 4, 5, 4)));
 }
 
 TEST_F(CoreResourcesTest, CellImagesComeStretchableOrAsTheyAre) {

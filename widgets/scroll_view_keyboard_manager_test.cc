@@ -290,6 +290,32 @@ TEST_F(ScrollViewKeyboardManagerTest, DetachingWhileTheKeyboardIsUpRestores) {
   ExpectBottomInsets(0);
 }
 
+TEST_F(ScrollViewKeyboardManagerTest, AGoneManagerIsNoLongerRegistered) {
+  // Before 9.0 a notification that reaches a freed observer crashes.
+  PlatformSettings::Current().system_version = "8.4";
+  pvx_startHandlingKeyboardEventsWithDelegate(scroll_view_, nullptr);
+  std::weak_ptr<PVXScrollViewKeyboardManager> manager =
+      pvx_keyboardManager(scroll_view_);
+  pvx_stopHandlingKeyboardEvents(scroll_view_);
+  ASSERT_TRUE(manager.expired());
+  Show(200);
+  Hide();
+  ExpectBottomInsets(0);
+}
+
+TEST_F(ScrollViewKeyboardManagerTest, TheScrollFollowsTheKeyboardWithoutDelay) {
+  AddField(460, 40)->becomeFirstResponder();
+  pvx_startHandlingKeyboardEventsWithDelegate(scroll_view_, nullptr);
+  Show(200);
+  ASSERT_EQ(Offset(), 43);
+  // Halfway through the keyboard's animation the view is on its way.
+  MainRunLoop::Get().AdvanceBySeconds(kKeyboardDuration / 2);
+  const CGFloat shown =
+      scroll_view_->layer()->presentationLayer()->bounds().origin.y;
+  EXPECT_GT(shown, 0);
+  EXPECT_LT(shown, 43);
+}
+
 TEST_F(ScrollViewKeyboardManagerTest, DetachingWithAnUpdatePendingRestores) {
   AddField(460, 40)->becomeFirstResponder();
   pvx_startHandlingKeyboardEventsWithDelegate(scroll_view_, nullptr);

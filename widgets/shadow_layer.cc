@@ -8,41 +8,32 @@
 #include "platform/uikit/ns_value.h"
 #include "platform/uikit/ui_color.h"
 #include "platform/uikit_kit/znt_material.h"
-#include "widgets/internal/masked_shadow_layer.h"
 
 const float kZNTKeyShadowOpacity = 0.26f;
 const float kZNTAmbientShadowOpacity = 0.08f;
 
 namespace {
 
-// Returns an animation of `key_path` from the value that `on_screen` shows to
-// `to_value`. The start is read before the running animations are removed:
-// the toolkit resolves a missing start value from what is on screen after
-// the removal, which would make the shadow jump to its previous target.
-std::shared_ptr<CABasicAnimation> AnimationTo(const CALayer& on_screen,
-                                              const std::string& key_path,
+// Returns an animation of `key_path` to `to_value` without a start value,
+// so that it starts from the value on screen.
+std::shared_ptr<CABasicAnimation> AnimationTo(const std::string& key_path,
                                               id to_value) {
   auto animation = CABasicAnimation::animationWithKeyPath(key_path);
-  animation->setFromValue(on_screen.valueForKeyPath(key_path));
   animation->setToValue(std::move(to_value));
   return animation;
 }
 
-// Returns a group of duration `duration` moving the shadow of `layer` to the
-// given offset, radius and opacity, in that order.
-std::shared_ptr<CAAnimationGroup> ShadowGroup(const CALayer& layer,
-                                              CGSize offset, float radius,
+// Returns a group of duration `duration` moving a shadow to the given
+// offset, radius and opacity, in that order.
+std::shared_ptr<CAAnimationGroup> ShadowGroup(CGSize offset, float radius,
                                               float opacity,
                                               NSTimeInterval duration) {
-  const std::shared_ptr<CALayer> on_screen = layer.presentationLayer();
   auto group = CAAnimationGroup::animation();
   group->setDuration(duration);
-  group->setAnimations({AnimationTo(*on_screen, "shadowOffset",
-                                    NSValue::valueWithCGSize(offset)),
-                        AnimationTo(*on_screen, "shadowRadius",
-                                    NSNumber::numberWithFloat(radius)),
-                        AnimationTo(*on_screen, "shadowOpacity",
-                                    NSNumber::numberWithFloat(opacity))});
+  group->setAnimations(
+      {AnimationTo("shadowOffset", NSValue::valueWithCGSize(offset)),
+       AnimationTo("shadowRadius", NSNumber::numberWithFloat(radius)),
+       AnimationTo("shadowOpacity", NSNumber::numberWithFloat(opacity))});
   return group;
 }
 
@@ -69,7 +60,7 @@ void ZNTShadow::init() {
 }
 
 std::shared_ptr<CAShapeLayer> ZNTShadow::NewShadowSublayer() {
-  std::shared_ptr<CAShapeLayer> shadow = MaskedShadowLayer::layer();
+  std::shared_ptr<CAShapeLayer> shadow = CAShapeLayer::layer();
   shadow->setBackgroundColor(UIColor::clearColor()->CGColor());
   shadow->setShadowColor(UIColor::blackColor()->CGColor());
   return shadow;
@@ -104,12 +95,11 @@ void ZNTShadow::setElevation(float elevation, NSTimeInterval duration) {
 
 void ZNTShadow::setMetrics(const ZNTShadowMetrics& metrics,
                            NSTimeInterval duration) {
-  auto ambient = ShadowGroup(*top_shadow_, metrics.ambientShadowOffset,
-                             metrics.ambientShadowRadius,
-                             metrics.ambientShadowOpacity, duration);
-  auto key =
-      ShadowGroup(*bottom_shadow_, metrics.keyShadowOffset,
-                  metrics.keyShadowRadius, metrics.keyShadowOpacity, duration);
+  auto ambient =
+      ShadowGroup(metrics.ambientShadowOffset, metrics.ambientShadowRadius,
+                  metrics.ambientShadowOpacity, duration);
+  auto key = ShadowGroup(metrics.keyShadowOffset, metrics.keyShadowRadius,
+                         metrics.keyShadowOpacity, duration);
   top_shadow_->removeAllAnimations();
   bottom_shadow_->removeAllAnimations();
   top_shadow_->addAnimation(ambient, "");

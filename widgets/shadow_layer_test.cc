@@ -117,7 +117,12 @@ TEST_F(ShadowLayerTest, NewElevationAnimatesFromTheShadowOnScreen) {
   EXPECT_NEAR(shadow->topShadow()->presentationLayer()->shadowRadius(), midway,
               1e-9);
   EXPECT_NEAR(shadow->topShadow()->shadowRadius(), radius_4, kRounding);
-  MainRunLoop::Get().AdvanceBySeconds(1.01);
+  // Halfway, linearly, from where it was on screen (not from the earlier
+  // target) to the new one.
+  MainRunLoop::Get().AdvanceBySeconds(0.5);
+  EXPECT_NEAR(shadow->topShadow()->presentationLayer()->shadowRadius(),
+              (midway + radius_4) / 2, kRounding);
+  MainRunLoop::Get().AdvanceBySeconds(0.51);
   EXPECT_NEAR(shadow->topShadow()->presentationLayer()->shadowRadius(),
               radius_4, kRounding);
   EXPECT_NEAR(

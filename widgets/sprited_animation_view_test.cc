@@ -312,4 +312,23 @@ TEST_F(SpritedAnimationViewTest, TintedLastFrameMatchesItsGoldenImage) {
   EXPECT_EQ(MatchGoldenImage(shot, "testdata/sprite_tinted_frame.png"), "");
 }
 
+TEST_F(SpritedAnimationViewTest, ASheetWithoutFramesLeavesTheRestOfTheTree) {
+  auto root = Alloc<UIView>();
+  root->initWithFrame(CGRectMake(0, 0, 40, 20));
+  auto view = ViewWithSheet(PlainSheet(CGSizeMake(40, 20)));  // No frames.
+  view->setFrame(CGRectMake(0, 0, 20, 20));
+  root->addSubview(view);
+  auto sibling = Alloc<UIView>();
+  sibling->initWithFrame(CGRectMake(20, 0, 20, 20));
+  sibling->setBackgroundColor(UIColor::colorWithRed(1, 0, 0, 1));
+  root->addSubview(sibling);
+
+  const std::shared_ptr<UIImage> shot = SnapshotView(root, 1);
+  const RGBA8 after = shot->PixelAt(30, 10);
+  EXPECT_EQ(after.r, 255);
+  EXPECT_EQ(after.g, 0);
+  EXPECT_EQ(after.a, 255);
+  EXPECT_EQ(shot->PixelAt(10, 10).a, 0) << "the view shows no frame";
+}
+
 }  // namespace

@@ -1,6 +1,9 @@
 #include "display/internal/fov_transforms.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <utility>
 
 #include "platform/nacre/math/angle.h"
@@ -133,14 +136,35 @@ Range<2, int> ComputePixelBounds(const FieldOfView<float>& fov,
                       scale * tangents.GetMaxPoint() + center));
 }
 
+int RoundToInt(float value) {
+  if (std::isnan(value)) return 0;
+  const float rounded = std::round(value);
+  // 2^31 is exact in float; every float below it and at or above -2^31
+  // converts without overflow.
+  constexpr float kTwoToThe31 = 2147483648.f;
+  if (rounded >= kTwoToThe31) return std::numeric_limits<int>::max();
+  if (rounded < -kTwoToThe31) return std::numeric_limits<int>::min();
+  return static_cast<int>(rounded);
+}
+
+int SaturatingAdd(int a, int b) {
+  const int64_t sum = int64_t{a} + int64_t{b};
+  return static_cast<int>(std::clamp<int64_t>(
+      sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+Range<2, int> BuildRangeWithSize(const Point<2, int>& min,
+                                 const Vector<2, int>& size) {
+  return Range<2, int>(min, Point<2, int>(SaturatingAdd(min[0], size[0]),
+                                          SaturatingAdd(min[1], size[1])));
+}
+
 Range<2, int> RangeFloatToInt(const Range<2, float>& range) {
   const Point<2, float>& min = range.GetMinPoint();
   const Vector<2, float> size = range.GetMaxPoint() - min;
-  return Range<2, int>::BuildWithSize(
-      Point<2, int>(static_cast<int>(std::round(min[0])),
-                    static_cast<int>(std::round(min[1]))),
-      Vector<2, int>(static_cast<int>(std::round(size[0])),
-                     static_cast<int>(std::round(size[1]))));
+  return BuildRangeWithSize(
+      Point<2, int>(RoundToInt(min[0]), RoundToInt(min[1])),
+      Vector<2, int>(RoundToInt(size[0]), RoundToInt(size[1])));
 }
 
 Vector<2, int> EyeSizeFromScreen(const Vector<2, int>& screen_size,

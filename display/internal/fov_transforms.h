@@ -71,9 +71,26 @@ nacre::Range<2, int> ComputePixelBounds(
     const nacre::Point<2, float>& lens_center,
     const HeadMountMetrics& head_mount, const DisplayMetrics& display);
 
-// Rounds the min corner and the size separately, halves away from zero; the
-// max corner is the rounded min plus the rounded size.
+// Rounds the min corner and the size separately, halves away from zero, with
+// RoundToInt; the max corner is the rounded min plus the rounded size, as
+// BuildRangeWithSize adds them. Degenerate metrics (a zero eye-to-screen
+// distance or zero metres per pixel) give infinite or NaN corners; they come
+// out as the int range's ends or 0, never as an undefined conversion. The
+// result's GetSize() never overflows.
 nacre::Range<2, int> RangeFloatToInt(const nacre::Range<2, float>& range);
+
+// Returns `value` rounded half away from zero, saturated to the int range;
+// NaN gives 0.
+int RoundToInt(float value);
+
+// Returns `a` + `b` saturated to the int range.
+int SaturatingAdd(int a, int b);
+
+// Returns the range from `min` with `size`, its max corner min + size
+// saturated to the int range (nacre's BuildWithSize where nothing
+// overflows).
+nacre::Range<2, int> BuildRangeWithSize(const nacre::Point<2, int>& min,
+                                        const nacre::Vector<2, int>& size);
 
 // Returns `screen_size` with width and height swapped iff the orientation
 // turns by an odd number of quarter turns.

@@ -1,6 +1,8 @@
 #include "display/internal/fov_transforms.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "display/internal/test_metrics.h"
 #include "gtest/gtest.h"
@@ -138,6 +140,48 @@ TEST(FovTransforms, RangeFloatToIntRoundsMinAndSizeApart) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.min << " " << c.max);
     EXPECT_EQ(RangeFloatToInt(Range<2, float>(c.min, c.max)), c.want);
+  }
+}
+
+// Corners out of the int range saturate, NaN becomes 0, and a max corner
+// that the rounded min plus the rounded size would carry past the range
+// stops at its end.
+TEST(FovTransforms, RangeFloatToIntSaturatesOutOfRangeCorners) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const float nan = std::nanf("");
+  struct Case {
+    const char* what;
+    Point<2, float> min;
+    Point<2, float> max;
+    R2i want;
+  };
+  const Case kCases[] = {
+      {"infinite extent", Point<2, float>(-kInf, -kInf),
+       Point<2, float>(kInf, kInf), R2i(P2i(kMin, kMin), P2i(-1, -1))},
+      {"NaN everywhere", Point<2, float>(nan, nan), Point<2, float>(nan, nan),
+       R2i(P2i(0, 0), P2i(0, 0))},
+      {"infinite min: size inf - inf is NaN", Point<2, float>(kInf, -kInf),
+       Point<2, float>(kInf, -kInf), R2i(P2i(kMax, kMin), P2i(kMax, kMin))},
+      // 3e9 + 4e9 would pass the int range: the max stops at its end.
+      {"huge finite", Point<2, float>(3e9f, -3e9f),
+       Point<2, float>(7e9f, -7e9f), R2i(P2i(kMax, kMin), P2i(kMax, kMin))},
+      {"min in range, max beyond", Point<2, float>(-10.f, 10.f),
+       Point<2, float>(3e9f, 3e9f), R2i(P2i(-10, 10), P2i(kMax - 10, kMax))},
+      // 2^31 - 128 is the largest float below 2^31: it converts exactly.
+      {"largest float in range", Point<2, float>(-2147483648.f, 0.f),
+       Point<2, float>(-128.f, 2147483520.f),
+       R2i(P2i(kMin, 0), P2i(kMin + 2147483520, 2147483520))},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const R2i got = RangeFloatToInt(Range<2, float>(c.min, c.max));
+    EXPECT_EQ(got, c.want);
+    // The size of the result is representable whatever the corners.
+    const V2i size = got.GetSize();
+    EXPECT_EQ(int64_t{size[0]},
+              int64_t{got.GetMaxPoint()[0]} - got.GetMinPoint()[0]);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "examples/host/hmd_presets.h"
 
 #include <array>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -96,6 +97,29 @@ bool ReadSections(std::istream& in, const ErrorSink& errors,
   return true;
 }
 
+// The values a setting may take: from `low` to `high`, each end included
+// unless it is marked open. NaN and infinities are never inside.
+struct Limits {
+  double low;
+  double high;
+  bool low_open = false;
+  bool high_open = false;
+
+  bool Contains(double value) const {
+    return std::isfinite(value) && (low_open ? value > low : value >= low) &&
+           (high_open ? value < high : value <= high);
+  }
+
+  // "from 1 to 16384", "greater than 0 and less than 90", ...
+  std::string Describe() const {
+    std::ostringstream text;
+    text << (low_open ? "greater than " : "from ") << low
+         << (low_open ? " and " : " to ")
+         << (low_open ? (high_open ? "less than " : "at most ") : "") << high;
+    return text.str();
+  }
+};
+
 // Reads the typed values of one section; the first failure is kept.
 class SectionReader {
  public:
@@ -103,18 +127,34 @@ class SectionReader {
                 const ErrorSink& errors)
       : name_(std::move(name)), section_(section), errors_(errors) {}
 
-  // Reads `count` blank-separated numbers of `key` into `out`.
+  // Reads `count` blank-separated numbers of `key` into `out`, each of which
+  // must lie within `limits`.
   template <typename T>
-  void Numbers(const std::string& key, size_t count, T* out) {
+  void Numbers(const std::string& key, size_t count, const Limits& limits,
+               T* out) {
     const Entry* entry = Find(key);
     if (entry == nullptr) return;
     std::istringstream values(entry->value);
-    size_t read = 0;
-    while (read < count && values >> out[read]) ++read;
-    std::string extra;
-    if (read == count && !(values >> extra)) return;
-    Fail(entry->line, "\"" + key + "\" needs " + std::to_string(count) +
-                          (count == 1 ? " number" : " numbers"));
+    std::vector<std::string> words;
+    for (std::string word; values >> word;) words.push_back(word);
+    bool parsed = words.size() == count;
+    for (size_t i = 0; parsed && i < count; ++i) {
+      std::istringstream word(words[i]);
+      char extra = 0;
+      parsed = (word >> out[i]) && !(word >> extra);
+    }
+    if (!parsed) {
+      Fail(entry->line, "\"" + key + "\" needs " + std::to_string(count) +
+                            (count == 1 ? " number" : " numbers"));
+      return;
+    }
+    for (size_t i = 0; i < count; ++i) {
+      if (!limits.Contains(static_cast<double>(out[i]))) {
+        Fail(entry->line, "\"" + key + "\" must be " + limits.Describe() +
+                              ", not " + words[i]);
+        return;
+      }
+    }
   }
 
   // Returns the word of `key`, which must be one of `choices`.
@@ -166,6 +206,21 @@ class SectionReader {
   bool ok_ = true;
 };
 
+// What each setting may hold: the range in which the display geometry's
+// results mean something for a phone in a head-mounted viewer.
+// Distances in metres: within a metre of the screen.
+const Limits kDistance{0, 1};
+const Limits kPositiveDistance{0, 1, /*low_open=*/true};
+// Each side of a lens's field of view, degrees: its tangent must be finite.
+const Limits kFovDegrees{0, 90, /*low_open=*/true, /*high_open=*/true};
+const Limits kDistortionCoefficient{-10, 10};
+// Bits 0 and 1 quarter turns, bit 2 a mirror.
+const Limits kEyeOrientation{0, 7};
+const Limits kScreenPixels{1, 16384};
+// A pixel between a micrometre and a millimetre wide.
+const Limits kPixelMeters{1e-6, 1e-3};
+const Limits kBorderMeters{0, 0.1};
+
 const Section* FindPreset(const Sections& sections, const std::string& kind,
                           const std::string& name, const ErrorSink& errors) {
   const auto it = sections.find(kind + " " + name);
@@ -186,18 +241,20 @@ std::optional<lumo::HeadMountMetrics> ReadViewer(const std::string& name,
                                                  const ErrorSink& errors) {
   SectionReader reader("viewer " + name, section, errors);
   float inter_lens = 0, tray_to_lens = 0, eye_to_screen = 0, center_to_lens = 0;
-  reader.Numbers("inter_lens_distance", 1, &inter_lens);
-  reader.Numbers("tray_to_lens_distance", 1, &tray_to_lens);
-  reader.Numbers("virtual_eye_to_screen_distance", 1, &eye_to_screen);
-  reader.Numbers("screen_center_to_lens_distance", 1, &center_to_lens);
+  reader.Numbers("inter_lens_distance", 1, kPositiveDistance, &inter_lens);
+  reader.Numbers("tray_to_lens_distance", 1, kDistance, &tray_to_lens);
+  reader.Numbers("virtual_eye_to_screen_distance", 1, kPositiveDistance,
+                 &eye_to_screen);
+  reader.Numbers("screen_center_to_lens_distance", 1, kDistance,
+                 &center_to_lens);
   const std::string alignment =
       reader.Choice("vertical_alignment", {"bottom", "center", "top"});
   float fov[4] = {};
-  reader.Numbers("max_fov", 4, fov);
+  reader.Numbers("max_fov", 4, kFovDegrees, fov);
   float k[2] = {};
-  reader.Numbers("distortion", 2, k);
+  reader.Numbers("distortion", 2, kDistortionCoefficient, k);
   int orientation[2] = {};
-  reader.Numbers("eye_orientation", 2, orientation);
+  reader.Numbers("eye_orientation", 2, kEyeOrientation, orientation);
   if (!reader.Done()) return std::nullopt;
 
   const auto degrees = [](float value) {
@@ -225,11 +282,11 @@ std::optional<lumo::DisplayMetrics> ReadPhone(const std::string& name,
                                               const ErrorSink& errors) {
   SectionReader reader("phone " + name, section, errors);
   int size[2] = {};
-  reader.Numbers("size_pixels", 2, size);
+  reader.Numbers("size_pixels", 2, kScreenPixels, size);
   float meters_per_pixel[2] = {};
-  reader.Numbers("meters_per_pixel", 2, meters_per_pixel);
+  reader.Numbers("meters_per_pixel", 2, kPixelMeters, meters_per_pixel);
   float border = 0;
-  reader.Numbers("border", 1, &border);
+  reader.Numbers("border", 1, kBorderMeters, &border);
   if (!reader.Done()) return std::nullopt;
   return lumo::DisplayMetrics(
       nacre::Vector<2, int>(size[0], size[1]),

@@ -10,9 +10,13 @@
 #include <gflags/gflags.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -26,6 +30,7 @@
 #include "examples/host/usage_log.h"
 #include "logging/ledgerform.h"
 #include "logging/server_logger.h"
+#include "platform/kit/image/image_source.h"
 #include "platform/kit/info/platform_info.h"
 #include "platform/nacre/net/url.h"
 #include "runtime/command_line.h"
@@ -41,12 +46,15 @@ DEFINE_string(pano, "",
               "Mono equirectangular JPEG panorama to show; empty for the one "
               "the host generates in --output_dir at first run");
 DEFINE_int32(pano_width, 2048,
-             "Width in pixels of the generated panorama (even; the height is "
-             "half of it)");
-DEFINE_int32(tile_size, 256, "Width and height of the panorama's tiles");
-DEFINE_double(frame_rate, 60, "Frames per second of the headless loop");
+             "Width in pixels of the generated panorama (even, 2 to 23170; "
+             "the height is half of it)");
+DEFINE_int32(tile_size, 256,
+             "Width and height of the panorama's tiles (1 to 16384)");
+DEFINE_double(frame_rate, 60,
+              "Frames per second of the headless loop (1 to 1000)");
 DEFINE_int32(timeout_seconds, 60,
-             "Longest wait for every tile of the panorama to arrive");
+             "Longest wait for every tile of the panorama to arrive (1 to "
+             "86400)");
 DEFINE_string(log_url, "",
               "https URL of the usage-log collection endpoint; empty for the "
               "endpoint the host runs on loopback with a certificate it makes");
@@ -143,7 +151,7 @@ std::string PreparePanorama(std::string* error) {
   return path;
 }
 
-int ShowPanorama(PanoRunResult* shown) {
+int ShowPanorama(const lumo::CompositeHmd& hmd, PanoRunResult* shown) {
   std::cout << "== panorama\n";
   std::string error;
   PanoRunOptions options;
@@ -156,6 +164,8 @@ int ShowPanorama(PanoRunResult* shown) {
   options.frame_rate = FLAGS_frame_rate;
   options.timeout = std::chrono::seconds(FLAGS_timeout_seconds);
   options.progress_in_place = isatty(STDOUT_FILENO) != 0;
+  options.hmd = &hmd;
+  options.frame_dir = FLAGS_output_dir;
   std::cout << "showing " << options.panorama_path << " in tiles of "
             << options.tile_size << " pixels\n";
   *shown = RunPanorama(options, std::cout);
@@ -183,17 +193,68 @@ bool ShowHud(const PanoRunResult& shown) {
   return ok;
 }
 
+// The largest panorama side and tile side the host accepts: a generated
+// panorama must fit the decoder's pixel limit, and no tile needs to be wider
+// than the widest panorama the decoder takes in one row of tiles.
+constexpr int kMaxTileSize = 16384;
+constexpr double kMinFrameRate = 1;
+constexpr double kMaxFrameRate = 1000;
+constexpr int kMaxTimeoutSeconds = 24 * 60 * 60;
+
+// The widest even panorama of width x width / 2 pixels that the decoder
+// accepts.
+int MaxGeneratedPanoramaWidth() {
+  const uint64_t max_pixels = vr::ImageSourceOptions().max_pixels;
+  auto width = static_cast<uint64_t>(std::sqrt(2.0 * max_pixels));
+  while (width * (width / 2) > max_pixels) --width;
+  return static_cast<int>(std::min<uint64_t>(width & ~uint64_t{1},
+                                             std::numeric_limits<int>::max()));
+}
+
+// Returns the value of --`name` as given, for messages.
+std::string FlagText(const char* name) {
+  std::string text;
+  gflags::GetCommandLineOption(name, &text);
+  return text;
+}
+
+std::string OutOfRange(const char* name, const std::string& range) {
+  return "--" + std::string(name) + " must be " + range + ", not " +
+         FlagText(name);
+}
+
 // Returns the first flag value that is out of range, as a message, or "".
 std::string CheckFlags() {
-  if (FLAGS_tile_size < 1) return "--tile_size must be positive";
-  if (FLAGS_frame_rate <= 0) return "--frame_rate must be positive";
-  if (FLAGS_timeout_seconds < 1) return "--timeout_seconds must be positive";
+  if (FLAGS_output_dir.empty()) return "--output_dir must name a folder";
+  if (FLAGS_settings.empty()) return "--settings must name a file";
+  const int max_width = MaxGeneratedPanoramaWidth();
+  if (FLAGS_pano_width < 2 || FLAGS_pano_width > max_width ||
+      FLAGS_pano_width % 2 != 0) {
+    return OutOfRange("pano_width",
+                      "an even number from 2 to " + std::to_string(max_width));
+  }
+  if (FLAGS_tile_size < 1 || FLAGS_tile_size > kMaxTileSize) {
+    return OutOfRange("tile_size", "from 1 to " + std::to_string(kMaxTileSize));
+  }
+  // Written so that NaN fails too.
+  if (!(FLAGS_frame_rate >= kMinFrameRate &&
+        FLAGS_frame_rate <= kMaxFrameRate)) {
+    return OutOfRange("frame_rate", "from 1 to 1000");
+  }
+  if (FLAGS_timeout_seconds < 1 || FLAGS_timeout_seconds > kMaxTimeoutSeconds) {
+    return OutOfRange("timeout_seconds",
+                      "from 1 to " + std::to_string(kMaxTimeoutSeconds));
+  }
   if (!FLAGS_log_url.empty() &&
       nacre::Url::FromEncoded(FLAGS_log_url).GetScheme() != "https") {
     return "--log_url must be an https URL, not \"" + FLAGS_log_url + "\"";
   }
   if (FLAGS_log_url.empty() && !FLAGS_log_ca_bundle.empty()) {
     return "--log_ca_bundle goes with --log_url";
+  }
+  if (std::string error; !FLAGS_log_ca_bundle.empty() &&
+                         !CheckReadable(FLAGS_log_ca_bundle, &error)) {
+    return "--log_ca_bundle: " + error;
   }
   return "";
 }
@@ -220,13 +281,15 @@ int Run() {
   }
   std::cout << "== display geometry: viewer \"" << FLAGS_viewer
             << "\" on phone \"" << FLAGS_phone << "\"\n";
-  PrintHmdReport(lumo::CompositeHmd(preset->viewer, preset->phone), std::cout);
+  const lumo::CompositeHmd hmd(preset->viewer, preset->phone);
+  PrintHmdReport(hmd, std::cout);
 
   const auto start = std::chrono::steady_clock::now();
   const std::unique_ptr<UsageLog> usage = StartUsageLog();
   if (!usage) return kEndpointFailed;
   PanoRunResult shown;
-  if (const int status = ShowPanorama(&shown); status != kOk) return status;
+  if (const int status = ShowPanorama(hmd, &shown); status != kOk)
+    return status;
   if (!ShowHud(shown)) return kOutputFailed;
   const auto run_time = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start);

@@ -59,16 +59,21 @@ for pattern in \
   '^endpoint:   STOP_APPLICATION \(4\) at .* duration [0-9]+ ms$' \
   '^every usage event was delivered to https://127\.0\.0\.1:[0-9]+/log$' \
   '^message "Panorama ready: 8 tiles in [0-9]+ ms"$' \
+  "^frame image $DIR/out/frame_first_tile.png$" \
+  "^frame image $DIR/out/frame_all_tiles.png$" \
   "^snapshot $DIR/out/hud_1_before.png$" \
   "^snapshot $DIR/out/hud_2_shown.png$" \
   "^snapshot $DIR/out/hud_3_gone.png$" \
   "^output in $DIR/out$"; do
   expect main out "$pattern"
 done
-for file in generated_pano.jpg endpoint_ca.pem hud_1_before.png hud_2_shown.png \
-  hud_3_gone.png; do
+for file in generated_pano.jpg endpoint_ca.pem frame_first_tile.png \
+  frame_all_tiles.png hud_1_before.png hud_2_shown.png hud_3_gone.png; do
   [ -s "$DIR/out/$file" ] || fail "main: no $file in the output folder"
 done
+# The two frames may be alike: on a fast machine every tile in view can
+# have faded in by the time the first one has. The pixel tests of the
+# renderable check what the frames show.
 # The HUD's snapshot differs from the window without it and after it.
 cmp -s "$DIR/out/hud_1_before.png" "$DIR/out/hud_2_shown.png" &&
   fail "main: the HUD snapshot shows no message"
@@ -84,7 +89,50 @@ expect missing_pano err "^host: cannot read $DIR/no_such.jpg: No such file or di
 
 printf 'not an image' >"$DIR/garbage.jpg"
 run undecodable_pano 4 --pano="$DIR/garbage.jpg"
-expect undecodable_pano err "^host: cannot decode the panorama $DIR/garbage.jpg$"
+expect undecodable_pano err "^host: cannot decode the panorama $DIR/garbage.jpg: not a JPEG or PNG stream$"
+
+head -c 2000 "$DIR/out/generated_pano.jpg" >"$DIR/truncated.jpg"
+run truncated_pano 4 --pano="$DIR/truncated.jpg"
+expect truncated_pano err "^host: cannot decode the panorama $DIR/truncated.jpg: the JPEG data is truncated or damaged \("
+
+# Flag values outside the range where the kit's results mean something:
+# each is refused with exit status 2 and a message naming the flag.
+while IFS='|' read -r name flag message; do
+  run "$name" 2 "$flag"
+  expect "$name" err "^host: $message$"
+done <<'END'
+tile_size_zero|--tile_size=0|--tile_size must be from 1 to 16384, not 0
+tile_size_huge|--tile_size=2147483647|--tile_size must be from 1 to 16384, not 2147483647
+pano_width_huge|--pano_width=2147483646|--pano_width must be an even number from 2 to 23170, not 2147483646
+pano_width_over_limit|--pano_width=100000|--pano_width must be an even number from 2 to 23170, not 100000
+pano_width_odd|--pano_width=513|--pano_width must be an even number from 2 to 23170, not 513
+frame_rate_nan|--frame_rate=nan|--frame_rate must be from 1 to 1000, not nan
+frame_rate_tiny|--frame_rate=1e-300|--frame_rate must be from 1 to 1000, not 1e-300
+frame_rate_negative|--frame_rate=-60|--frame_rate must be from 1 to 1000, not -60
+timeout_zero|--timeout_seconds=0|--timeout_seconds must be from 1 to 86400, not 0
+output_dir_empty|--output_dir=|--output_dir must name a folder
+END
+
+# Preset values likewise, with exit status 3 and the file, line and key.
+SETTINGS=$(dirname "$HOST")/hmd_presets.ini
+while IFS='|' read -r name section key value message; do
+  sed "/^\[$section\]/,/^\[/ s/^$key = .*/$key = $value/" "$SETTINGS" \
+    >"$DIR/$name.ini"
+  line=$(awk -v s="[$section]" -v k="$key" \
+    '$0 == s { in_s = 1 } in_s && $1 == k { print NR; exit }' "$DIR/$name.ini")
+  run "$name" 3 --settings="$DIR/$name.ini"
+  expect "$name" err "^host: $DIR/$name.ini:$line: \"$key\" $message$"
+  grep -q '^== display geometry' "$DIR/$name.out" &&
+    fail "$name: the display geometry was computed all the same"
+done <<'END'
+size_zero|phone compact|size_pixels|1920 0|must be from 1 to 16384, not 0
+meters_zero|phone compact|meters_per_pixel|0 0|must be from 1e-06 to 0.001, not 0
+orientation_99|viewer standard|eye_orientation|99 0|must be from 0 to 7, not 99
+eye_distance_zero|viewer standard|virtual_eye_to_screen_distance|0|must be greater than 0 and at most 1, not 0
+fov_right_angle|viewer standard|max_fov|40 90 40 40|must be greater than 0 and less than 90, not 90
+border_negative|phone compact|border|-0.003|must be from 0 to 0.1, not -0.003
+distortion_huge|viewer standard|distortion|0.441 1e30|must be from -10 to 10, not 1e30
+END
 
 run unknown_viewer 3 --viewer=none
 expect unknown_viewer err '^host: .*: no viewer preset "none" \(there are: standard, wide\)$'

@@ -3,6 +3,9 @@
 #include <utility>
 
 #include "pano/tiled_pano_renderable.h"
+#include "platform/kit/session/stereo_view.h"
+#include "platform/kit/session/vr_session_impl.h"
+#include "platform/nacre/math/transform_utils.h"
 #include "platform/nacre/scene/node.h"
 #include "platform/nacre/scene/shader_manager.h"
 
@@ -18,7 +21,16 @@ struct PanoApp::Scene {
                                                  // refers to it.
   vr::TiledPanoRenderable pano;
   nacre::NodePtr root;
+  std::unique_ptr<lumo::StereoSceneView> view;  // When the session draws.
 };
+
+namespace {
+
+// The panorama sphere's radius, metres: far enough that the eyes' offsets
+// give no visible parallax.
+constexpr float kSphereRadiusMeters = 50.f;
+
+}  // namespace
 
 class PanoApp::SuccessCallback : public vr::TiledPanoCallback {
  public:
@@ -34,19 +46,30 @@ PanoApp::PanoApp(std::unique_ptr<vr::TileProvider> provider)
 
 PanoApp::~PanoApp() = default;
 
-void PanoApp::Init(lumo::VrSessionImpl* /*session*/) {
+void PanoApp::Init(lumo::VrSessionImpl* session) {
   scene_->pano.SetCallBack(std::make_unique<SuccessCallback>(this));
   start_time_ = lumo::Clock::now();
   scene_->pano.Init();
   scene_->root.Reset(new nacre::Node);
   scene_->root->SetLabel("HostScene");
   scene_->root->AddChild(scene_->pano.GetScene());
+  if (session->GetCompositeHmd() != nullptr) {
+    // The sphere is built with diameter 1.
+    const float scale = 2.f * kSphereRadiusMeters;
+    scene_->pano.SetStartFromModelMatrix(
+        nacre::ScaleMatrixH(nacre::Vector<3, float>(scale, scale, scale)));
+    scene_->view = std::make_unique<lumo::StereoSceneView>(scene_->root);
+  }
 }
 
-void PanoApp::Render(lumo::VrSessionImpl* /*session*/,
-                     const lumo::HeadPose* /*pose*/, int64_t /*frame_time*/) {
+void PanoApp::Render(lumo::VrSessionImpl* session, const lumo::HeadPose* pose,
+                     int64_t /*frame_time*/) {
   ++frames_;
   scene_->pano.Update();
+  if (scene_->view) {
+    scene_->view->Draw(session->GetRenderer(), *session->GetCompositeHmd(),
+                       *pose);
+  }
   if (!first_tile_time_ && tiles_in_scene() > 0) {
     first_tile_time_ = lumo::Clock::now();
     first_tile_frame_ = frames_;

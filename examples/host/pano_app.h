@@ -35,7 +35,8 @@ class PanoApp : public lumo::VrApp {
 
   // Builds the scene and starts fetching tiles.
   void Init(lumo::VrSessionImpl* session) override;
-  // Advances the panorama by one frame (its Update) and counts the frame.
+  // Advances the panorama by one frame (its Update), draws it for both eyes
+  // when the session has a viewer, and counts the frame.
   void Render(lumo::VrSessionImpl* session, const lumo::HeadPose* pose,
               int64_t frame_time) override;
   void AfterRender(lumo::VrSessionImpl* session) override;

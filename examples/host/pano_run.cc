@@ -1,15 +1,19 @@
 #include "examples/host/pano_run.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 
+#include "examples/host/frame_writer.h"
 #include "examples/host/headless_session.h"
 #include "examples/host/input_thread.h"
 #include "examples/host/pano_app.h"
 #include "examples/host/progress_bar.h"
 #include "examples/host/watched_tile_provider.h"
 #include "pano/image_splitter_tile_provider.h"
+#include "pano/tiled_pano_renderable.h"
 #include "platform/kit/base/clock.h"
 #include "platform/kit/image/image_input_type.h"
 #include "platform/kit/image/image_source.h"
@@ -24,20 +28,46 @@ std::chrono::milliseconds Since(lumo::Clock::time_point start,
   return std::chrono::duration_cast<std::chrono::milliseconds>(end - start);
 }
 
+// Whether a tile that entered the scene at `entered` is shown at full
+// brightness at `now`.
+bool FadedIn(const std::optional<lumo::Clock::time_point>& entered,
+             lumo::Clock::time_point now) {
+  return entered &&
+         now - *entered >=
+             std::chrono::duration<double>(
+                 vr::TiledPanoRenderable::kTileFadeInDurationSeconds);
+}
+
+// Writes the pose source's screen image as `name` in `dir` and tells `out`.
+void WriteFrame(const HeadlessPoseSource& poses, const std::string& dir,
+                const std::string& name, std::ostream& out) {
+  const std::string path = dir + "/" + name;
+  std::string error;
+  if (WriteFramePng(poses.ReadScreen(), path, &error)) {
+    out << "frame image " << path << "\n";
+  } else {
+    out << "frame image not written: " << error << "\n";
+  }
+}
+
 }  // namespace
 
 PanoRunResult RunPanorama(const PanoRunOptions& options, std::ostream& out) {
   auto status = std::make_shared<ProviderStatus>();
+  std::unique_ptr<vr::ImageSource> source = vr::ImageSource::FromFile(
+      options.panorama_path, vr::ImageSourceOptions());
+  const vr::ImageSource* const decoder = source.get();  // Owned below.
   auto provider = std::make_unique<WatchedTileProvider>(
       std::make_unique<vr::ImageSplitterTileProvider>(
-          vr::ImageSource::FromFile(options.panorama_path,
-                                    vr::ImageSourceOptions()),
-          options.tile_size, vr::ImageInputType::kMono),
-      status);
+          std::move(source), options.tile_size, vr::ImageInputType::kMono),
+      decoder, status);
   auto app = std::make_unique<PanoApp>(std::move(provider));
   const PanoApp* const view = app.get();  // Owned by the runner.
-  HeadlessSession headless = MakeHeadlessSession();
+  HeadlessSession headless = MakeHeadlessSession(options.hmd);
   const HeadlessPoseSource* const poses = headless.pose_source;
+  const bool drawing = options.hmd != nullptr && headless.no_drawing.empty();
+  if (!headless.no_drawing.empty())
+    out << "frames are not drawn: " << headless.no_drawing << "\n";
 
   PanoRunResult result;
   {
@@ -50,6 +80,7 @@ PanoRunResult RunPanorama(const PanoRunOptions& options, std::ostream& out) {
     const lumo::Clock::time_point deadline =
         view->start_time() + options.timeout;
     bool trigger_pressed = false, back_pressed = false;
+    bool first_frame_written = false, last_frame_written = false;
     size_t triggers_told = 0;
     for (lumo::Clock::time_point next_frame = lumo::Clock::now();
          !view->back_pressed(); next_frame += frame_period) {
@@ -68,7 +99,9 @@ PanoRunResult RunPanorama(const PanoRunOptions& options, std::ostream& out) {
       const ProviderStatus::State state = status->state();
       if (state == ProviderStatus::State::kFailed) {
         result.outcome = PanoRunResult::kUndecodable;
-        result.error = "cannot decode the panorama " + options.panorama_path;
+        const std::string why = status->error();
+        result.error = "cannot decode the panorama " + options.panorama_path +
+                       (why.empty() ? "" : ": " + why);
         break;
       }
       if (state == ProviderStatus::State::kReady) {
@@ -78,7 +111,21 @@ PanoRunResult RunPanorama(const PanoRunOptions& options, std::ostream& out) {
         input.Press(InputThread::Button::kTrigger);
         trigger_pressed = true;
       }
-      if (view->success_time() && !back_pressed) {
+      const lumo::Clock::time_point now = lumo::Clock::now();
+      if (drawing && !first_frame_written &&
+          FadedIn(view->first_tile_time(), now)) {
+        progress.Finish();
+        WriteFrame(*poses, options.frame_dir, "frame_first_tile.png", out);
+        first_frame_written = true;
+      }
+      if (drawing && first_frame_written && !last_frame_written &&
+          FadedIn(view->success_time(), now)) {
+        progress.Finish();
+        WriteFrame(*poses, options.frame_dir, "frame_all_tiles.png", out);
+        last_frame_written = true;
+      }
+      if (view->success_time() && !back_pressed &&
+          (!drawing || last_frame_written)) {
         progress.Finish();
         input.Press(InputThread::Button::kBack);
         back_pressed = true;

@@ -17,6 +17,8 @@
 #include <ostream>
 #include <string>
 
+#include "display/composite_hmd.h"
+
 namespace host {
 
 struct PanoRunOptions {
@@ -30,6 +32,12 @@ struct PanoRunOptions {
   std::chrono::milliseconds timeout = std::chrono::seconds(60);
   // Whether the progress bar is redrawn in place (on a terminal).
   bool progress_in_place = false;
+  // The viewer and screen to draw the frames for; null: nothing is drawn.
+  const lumo::CompositeHmd* hmd = nullptr;
+  // With `hmd`: the folder for the screen images frame_first_tile.png (once
+  // the first tile has faded in) and frame_all_tiles.png (once every tile
+  // has); back is pressed only after the second.
+  std::string frame_dir;
 };
 
 struct PanoRunResult {
@@ -49,8 +57,8 @@ struct PanoRunResult {
 };
 
 // Shows the panorama of `options`, writing the progress bar, the input that
-// arrives and a summary (frames, times to the first and the last tile) to
-// `out`.
+// arrives, the paths of the frame images and a summary (frames, times to the
+// first and the last tile) to `out`.
 PanoRunResult RunPanorama(const PanoRunOptions& options, std::ostream& out);
 
 }  // namespace host

@@ -9,7 +9,10 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <string_view>
 #include <vector>
+
+#include "examples/host/atomic_file.h"
 
 namespace host {
 namespace {
@@ -71,16 +74,14 @@ bool WriteGeneratedPanorama(const std::string& path, int width,
     tjFree(jpeg);
     return false;
   }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(jpeg),
-            static_cast<std::streamsize>(jpeg_size));
+  // Later runs reuse the file when it exists: it appears whole or not at all.
+  const bool written =
+      WriteFileAtomically(path,
+                          std::string_view(reinterpret_cast<const char*>(jpeg),
+                                           static_cast<size_t>(jpeg_size)),
+                          0644, error);
   tjFree(jpeg);
-  out.close();
-  if (!out) {
-    *error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
+  return written;
 }
 
 bool CheckReadable(const std::string& path, std::string* error) {

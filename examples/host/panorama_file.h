@@ -16,7 +16,9 @@ namespace host {
 // Writes an equirectangular test panorama of `width` x `width` / 2 pixels as
 // a JPEG file at `path`: colours that change with longitude and latitude,
 // with a grid line every 30 degrees. Returns false and sets `*error` iff
-// `width` is not an even number of at least 2 or the file cannot be written.
+// `width` is not an even number of at least 2 or the file cannot be written
+// ("cannot write <path>: <reason>"); the file is written through a temporary
+// one and a rename, so a failed write leaves no file at `path`.
 bool WriteGeneratedPanorama(const std::string& path, int width,
                             std::string* error);
 

@@ -1,16 +1,15 @@
 #include "examples/host/self_signed_certificate.h"
 
-#include <fcntl.h>
+#include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
 #include <openssl/x509v3.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <string_view>
+
+#include "examples/host/atomic_file.h"
 
 namespace host {
 namespace {
@@ -99,20 +98,19 @@ SelfSignedCertificate::~SelfSignedCertificate() {
 
 bool SelfSignedCertificate::WriteCertificatePem(const std::string& path,
                                                 std::string* error) const {
-  const int fd =
-      open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  FILE* file = fd < 0 ? nullptr : fdopen(fd, "w");
-  if (file == nullptr) {
-    *error = "cannot write " + path + ": " + std::strerror(errno);
-    if (fd >= 0) close(fd);
+  BIO* memory = BIO_new(BIO_s_mem());
+  if (memory == nullptr || PEM_write_bio_X509(memory, certificate_) != 1) {
+    BIO_free(memory);
+    *error = OpenSslError(("cannot write " + path).c_str());
     return false;
   }
-  const bool written = PEM_write_X509(file, certificate_) == 1;
-  if (std::fclose(file) != 0 || !written) {
-    *error = "cannot write " + path;
-    return false;
-  }
-  return true;
+  char* pem = nullptr;
+  const long size =
+      BIO_get_mem_data(memory, &pem);  // NOLINT(google-runtime-int)
+  const bool written = WriteFileAtomically(
+      path, std::string_view(pem, static_cast<size_t>(size)), 0600, error);
+  BIO_free(memory);
+  return written;
 }
 
 }  // namespace host

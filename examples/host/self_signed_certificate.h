@@ -32,7 +32,9 @@ class SelfSignedCertificate {
   ~SelfSignedCertificate();
 
   // Writes the certificate (not the key) to `path` as PEM, readable by the
-  // user only. Returns false with `*error` set iff that failed.
+  // user only, through a temporary file and a rename. Returns false with
+  // `*error` set to "cannot write <path>: <reason>" iff that failed; `path`
+  // is then as it was.
   bool WriteCertificatePem(const std::string& path, std::string* error) const;
 
   // Owned by this object.

@@ -4,10 +4,17 @@
 
 namespace host {
 
-void ProviderStatus::Set(bool ready, int total_tiles) {
+void ProviderStatus::Set(bool ready, int total_tiles,
+                         const std::string& error) {
   std::lock_guard<std::mutex> lock(mu_);
   state_ = ready ? State::kReady : State::kFailed;
   total_tiles_ = ready ? total_tiles : 0;
+  error_ = ready ? "" : error;
+}
+
+std::string ProviderStatus::error() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return error_;
 }
 
 ProviderStatus::State ProviderStatus::state() const {
@@ -21,13 +28,14 @@ int ProviderStatus::total_tiles() const {
 }
 
 WatchedTileProvider::WatchedTileProvider(
-    std::unique_ptr<vr::TileProvider> inner,
+    std::unique_ptr<vr::TileProvider> inner, const vr::ImageSource* source,
     std::shared_ptr<ProviderStatus> status)
-    : inner_(std::move(inner)), status_(std::move(status)) {}
+    : inner_(std::move(inner)), source_(source), status_(std::move(status)) {}
 
 bool WatchedTileProvider::Init() {
   const bool ready = inner_->Init();
-  status_->Set(ready, ready ? inner_->GetTileConfig().GetNumTiles() : 0);
+  status_->Set(ready, ready ? inner_->GetTileConfig().GetNumTiles() : 0,
+               ready || source_ == nullptr ? "" : source_->GetLastError());
   return ready;
 }
 

@@ -4,7 +4,9 @@
 //
 //   auto status = std::make_shared<ProviderStatus>();
 //   auto provider = std::make_unique<WatchedTileProvider>(
-//       std::make_unique<vr::ImageSplitterTileProvider>(...), status);
+//       std::make_unique<vr::ImageSplitterTileProvider>(std::move(source),
+//                                                       ...),
+//       source_pointer, status);
 //   // hand `provider` to the renderable; poll status->state() per frame
 //
 // Thread safety: ProviderStatus may be used from any thread. The provider is
@@ -14,9 +16,11 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "pano/tile.h"
 #include "pano/tile_provider.h"
+#include "platform/kit/image/image_source.h"
 
 namespace host {
 
@@ -26,22 +30,30 @@ class ProviderStatus {
  public:
   enum class State { kPending, kReady, kFailed };
 
-  // Records that Init returned `ready`, with `total_tiles` tiles to come.
-  void Set(bool ready, int total_tiles);
+  // Records that Init returned `ready`, with `total_tiles` tiles to come, or
+  // why it failed (`error`, possibly empty).
+  void Set(bool ready, int total_tiles, const std::string& error = "");
   State state() const;
   // The number of tiles of the panorama; 0 until the state is kReady.
   int total_tiles() const;
+  // Why Init failed, where the provider's image source said; else empty.
+  std::string error() const;
 
  private:
   mutable std::mutex mu_;
   State state_ = State::kPending;  // Guarded by mu_.
   int total_tiles_ = 0;            // Guarded by mu_.
+  std::string error_;              // Guarded by mu_.
 };
 
-// Forwards every call to `inner` and records the outcome of Init in `status`.
+// Forwards every call to `inner` and records the outcome of Init in `status`,
+// with the reason that `source` gives when Init fails.
 class WatchedTileProvider : public vr::TileProvider {
  public:
+  // `source` is the image source that `inner` decodes, owned by `inner`;
+  // null where there is none.
   WatchedTileProvider(std::unique_ptr<vr::TileProvider> inner,
+                      const vr::ImageSource* source,
                       std::shared_ptr<ProviderStatus> status);
 
   bool Init() override;
@@ -50,6 +62,7 @@ class WatchedTileProvider : public vr::TileProvider {
 
  private:
   const std::unique_ptr<vr::TileProvider> inner_;
+  const vr::ImageSource* const source_;
   const std::shared_ptr<ProviderStatus> status_;
 };
 

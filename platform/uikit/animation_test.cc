@@ -238,6 +238,37 @@ TEST_F(AnimationTest, MissingFromValueStartsFromTheValueOnScreen) {
       << "the keyed one ended; the group has no key";
 }
 
+TEST_F(AnimationTest, AStartAfterRemovingTheRunningAnimationIsWhatWasOnScreen) {
+  auto linear = [](const std::string& key_path, float to) {
+    auto animation = CABasicAnimation::animationWithKeyPath(key_path);
+    animation->setToValue(NSNumber::numberWithFloat(to));
+    animation->setDuration(1);
+    animation->setTimingFunction(
+        CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionLinear));
+    return animation;
+  };
+  layer_->setOpacity(0);
+  layer_->addAnimation(linear("opacity", 1), "");
+  layer_->setOpacity(1);
+  Advance(500);
+  ASSERT_NEAR(PresentedNumber("opacity"), 0.5, 1e-6);
+
+  // Removed and replaced in one turn: the screen still showed 0.5, not the
+  // model value 1 that the removal leaves.
+  layer_->removeAllAnimations();
+  EXPECT_NEAR(PresentedNumber("opacity"), 0.5, 1e-6);
+  layer_->addAnimation(linear("opacity", 0), "");
+  layer_->setOpacity(0);
+  EXPECT_NEAR(PresentedNumber("opacity"), 0.5, 1e-6);
+  Advance(500);
+  EXPECT_NEAR(PresentedNumber("opacity"), 0.25, 1e-6);
+
+  // Once the turn is over, a removal shows the model value.
+  layer_->removeAllAnimations();
+  Advance(0);
+  EXPECT_NEAR(PresentedNumber("opacity"), 0, 1e-6);
+}
+
 TEST(CAMediaTimingFunction, EasesBetweenItsEndPoints) {
   auto ease = CAMediaTimingFunction::functionWithName(
       kCAMediaTimingFunctionEaseInEaseOut);

@@ -164,6 +164,37 @@ struct AnimationEngine {
     return value;
   }
 
+  // Returns the value of `key_path` that the screen shows at `now`: the
+  // presentation value, except that animations removed during this turn of
+  // the run loop stay on screen until the turn ends.
+  static id OnScreenValue(const CALayer& layer, const std::string& key_path,
+                          double now) {
+    if (layer.removed_turn_ == MainRunLoop::Get().turn_count()) {
+      auto it = layer.removed_on_screen_.find(key_path);
+      if (it != layer.removed_on_screen_.end()) return it->second;
+    }
+    return PresentationValue(layer, key_path, now);
+  }
+
+  // Before an animation leaves `layer` early, keeps what the screen shows of
+  // every animated key path for the rest of the turn.
+  static void KeepOnScreenValues(CALayer* layer, double now) {
+    const uint64_t turn = MainRunLoop::Get().turn_count();
+    if (layer->removed_turn_ != turn) {
+      layer->removed_on_screen_.clear();
+      layer->removed_turn_ = turn;
+    }
+    std::vector<std::string> paths;
+    for (const auto& record : layer->animations_) {
+      CollectKeyPaths(record->animation.get(), &paths);
+    }
+    for (const std::string& path : paths) {
+      if (layer->removed_on_screen_.count(path) == 0) {
+        layer->removed_on_screen_[path] = PresentationValue(*layer, path, now);
+      }
+    }
+  }
+
   static void ResolveStartValues(const CALayer& layer, const CAAnimation& anim,
                                  AnimationRecord* record, double now) {
     if (auto* group = dynamic_cast<const CAAnimationGroup*>(&anim)) {
@@ -175,7 +206,7 @@ struct AnimationEngine {
     auto* basic = dynamic_cast<const CABasicAnimation*>(&anim);
     if (basic && !basic->fromValue()) {
       record->resolved_from[basic] =
-          PresentationValue(layer, basic->keyPath(), now);
+          OnScreenValue(layer, basic->keyPath(), now);
     }
   }
 };
@@ -394,6 +425,7 @@ void CALayer::StopRecord(std::shared_ptr<AnimationRecord> record,
     if (record->group) record->group->Stopped(true);
     return;
   }
+  AnimationEngine::KeepOnScreenValues(this, CACurrentMediaTime());
   animations_.erase(std::remove(animations_.begin(), animations_.end(), record),
                     animations_.end());
   if (record->stopped) return;
@@ -471,10 +503,17 @@ std::shared_ptr<CALayer> CALayer::presentationLayer() const {
   for (const auto& record : animations_) {
     CollectKeyPaths(record->animation.get(), &paths);
   }
+  if (removed_turn_ == MainRunLoop::Get().turn_count()) {
+    for (const auto& [path, value] : removed_on_screen_) {
+      if (std::find(paths.begin(), paths.end(), path) == paths.end()) {
+        paths.push_back(path);
+      }
+    }
+  }
   const double now = CACurrentMediaTime();
   for (const std::string& path : paths) {
-    copy->setValueForKeyPath(
-        AnimationEngine::PresentationValue(*this, path, now), path);
+    copy->setValueForKeyPath(AnimationEngine::OnScreenValue(*this, path, now),
+                             path);
   }
   return copy;
 }
@@ -583,14 +622,19 @@ void CALayer::RenderOwnAppearance(CGContextRef context) {
   }
   const double w = static_cast<double>(image->width());
   const double h = static_cast<double>(image->height());
+  const double scale_x = bounds_.size.width / (contents_rect_.size.width * w);
+  const double scale_y = bounds_.size.height / (contents_rect_.size.height * h);
+  if (!std::isfinite(scale_x) || !std::isfinite(scale_y) || scale_x <= 0 ||
+      scale_y <= 0) {
+    return;  // A rectangle too large or small to show any of the image.
+  }
   cairo_save(cr);
   cairo_new_path(cr);
   cairo_rectangle(cr, bounds_.origin.x, bounds_.origin.y, bounds_.size.width,
                   bounds_.size.height);
   cairo_clip(cr);
   cairo_translate(cr, bounds_.origin.x, bounds_.origin.y);
-  cairo_scale(cr, bounds_.size.width / (contents_rect_.size.width * w),
-              bounds_.size.height / (contents_rect_.size.height * h));
+  cairo_scale(cr, scale_x, scale_y);
   cairo_translate(cr, -contents_rect_.origin.x * w,
                   -contents_rect_.origin.y * h);
   cairo_set_source_surface(cr, image->surface(), 0, 0);
@@ -617,6 +661,7 @@ void CALayer::RenderContentAndSublayers(CGContextRef context) {
   CGContextRestoreGState(context);
   std::vector<std::shared_ptr<CALayer>> children = sublayers_;
   for (const auto& child : children) {
+    if (!child->HasDrawableGeometry()) continue;
     CGContextSaveGState(context);
     CGContextConcatCTM(context, child->TransformToSuperlayer());
     child->renderInContext(context);
@@ -625,42 +670,75 @@ void CALayer::RenderContentAndSublayers(CGContextRef context) {
   cairo_restore(cr);
 }
 
+void CALayer::RenderShadow(CGContextRef context) const {
+  if (!shadow_color_ || !(shadow_opacity_ > 0)) return;
+  CGPathRef shape = shadow_path_;
+  const bool has_content =
+      (background_color_ && background_color_->alpha() > 0) || contents_;
+  if (!shape && has_content) {
+    shape = CGPathCreateWithRoundedRect(bounds_, corner_radius_, corner_radius_,
+                                        nullptr);
+  }
+  if (!shape) return;
+  DrawBlurredShadow(context->cairo(), *shape, shadow_offset_, shadow_radius_,
+                    shadow_color_->red(), shadow_color_->green(),
+                    shadow_color_->blue(),
+                    shadow_color_->alpha() * shadow_opacity_);
+}
+
+bool CALayer::HasDrawableGeometry() const {
+  const CGAffineTransform t = TransformToSuperlayer();
+  const CGFloat values[] = {bounds_.origin.x,
+                            bounds_.origin.y,
+                            bounds_.size.width,
+                            bounds_.size.height,
+                            t.a,
+                            t.b,
+                            t.c,
+                            t.d,
+                            t.tx,
+                            t.ty,
+                            contents_rect_.origin.x,
+                            contents_rect_.origin.y,
+                            contents_rect_.size.width,
+                            contents_rect_.size.height,
+                            corner_radius_,
+                            shadow_offset_.width,
+                            shadow_offset_.height,
+                            shadow_radius_};
+  for (CGFloat value : values) {
+    if (!std::isfinite(value)) return false;
+  }
+  return t.a * t.d - t.b * t.c != 0;  // Else it cannot be drawn into.
+}
+
 void CALayer::renderInContext(CGContextRef context) {
-  if (context == nullptr || hidden_) return;
+  if (context == nullptr || hidden_ || !HasDrawableGeometry()) return;
   cairo_t* cr = context->cairo();
   cairo_save(cr);
   const bool faded = opacity_ < 1;
   if (faded) cairo_push_group(cr);
-  if (shadow_color_ && shadow_opacity_ > 0) {
-    CGPathRef shape = shadow_path_;
-    const bool has_content =
-        (background_color_ && background_color_->alpha() > 0) || contents_;
-    if (!shape && has_content) {
-      shape = CGPathCreateWithRoundedRect(bounds_, corner_radius_,
-                                          corner_radius_, nullptr);
-    }
-    if (shape) {
-      DrawBlurredShadow(cr, *shape, shadow_offset_, shadow_radius_,
-                        shadow_color_->red(), shadow_color_->green(),
-                        shadow_color_->blue(),
-                        shadow_color_->alpha() * shadow_opacity_);
-    }
-  }
   if (mask_) {
+    // The mask covers everything the layer draws, its shadow included; a
+    // mask that cannot be drawn lets nothing through.
     cairo_push_group(cr);
+    RenderShadow(context);
     RenderContentAndSublayers(context);
     cairo_pattern_t* content = cairo_pop_group(cr);
     cairo_push_group(cr);
-    CGContextSaveGState(context);
-    CGContextConcatCTM(context, mask_->TransformToSuperlayer());
-    mask_->renderInContext(context);
-    CGContextRestoreGState(context);
+    if (mask_->HasDrawableGeometry()) {
+      CGContextSaveGState(context);
+      CGContextConcatCTM(context, mask_->TransformToSuperlayer());
+      mask_->renderInContext(context);
+      CGContextRestoreGState(context);
+    }
     cairo_pattern_t* mask = cairo_pop_group(cr);
     cairo_set_source(cr, content);
     cairo_mask(cr, mask);
     cairo_pattern_destroy(mask);
     cairo_pattern_destroy(content);
   } else {
+    RenderShadow(context);
     RenderContentAndSublayers(context);
   }
   if (faded) {

@@ -13,6 +13,8 @@
 #ifndef PLATFORM_UIKIT_CA_LAYER_H_
 #define PLATFORM_UIKIT_CA_LAYER_H_
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -178,6 +180,11 @@ class CALayer : public NSObject {
  private:
   friend struct AnimationEngine;
   void RenderContentAndSublayers(CGContextRef context);
+  void RenderShadow(CGContextRef context) const;
+  // Returns true iff every number of the layer's geometry is finite and its
+  // transform to the superlayer can be inverted; a layer without drawable
+  // geometry draws nothing, sublayers included.
+  bool HasDrawableGeometry() const;
   void StopRecord(std::shared_ptr<AnimationRecord> record, bool finished);
 
   CGRect bounds_ = CGRectZero;
@@ -204,6 +211,11 @@ class CALayer : public NSObject {
   bool needs_layout_ = false;
   bool needs_display_ = false;
   std::vector<std::shared_ptr<AnimationRecord>> animations_;
+  // What the screen showed of each animated key path when an animation was
+  // removed early during turn `removed_turn_` of the main run loop: the
+  // screen keeps showing it until that turn ends.
+  std::map<std::string, id> removed_on_screen_;
+  uint64_t removed_turn_ = 0;
 };
 
 using CAShapeLayerFillRule = std::string;

@@ -238,6 +238,8 @@ void UIGraphicsEndImageContext() {
   stack.images.pop_back();
 }
 
+size_t UIGraphicsOpenImageContextCount() { return Stack().images.size(); }
+
 void UIGraphicsPushContext(CGContextRef context) {
   Stack().current.push_back(context);
 }

@@ -21,6 +21,7 @@
 
 #include <cairo.h>
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -99,6 +100,9 @@ CGContextRef UIGraphicsGetCurrentContext();
 // Returns the current image context's picture so far, or null.
 std::shared_ptr<UIImage> UIGraphicsGetImageFromCurrentImageContext();
 void UIGraphicsEndImageContext();
+// Returns how many image contexts this thread has begun and not ended yet;
+// the toolkit's test reset treats one left open as a fault.
+size_t UIGraphicsOpenImageContextCount();
 void UIGraphicsPushContext(CGContextRef context);
 void UIGraphicsPopContext();
 

@@ -1,10 +1,13 @@
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/uikit/ca_layer.h"
 #include "platform/uikit/cg_context.h"
 #include "platform/uikit/cg_path.h"
+#include "platform/uikit/snapshot.h"
 #include "platform/uikit/ui_image.h"
 #include "platform/uikit/uikit_testing.h"
 
@@ -181,6 +184,81 @@ TEST(Drawing, PngRoundTripKeepsPixels) {
   }
   EXPECT_EQ(UIImage::imageWithContentsOfFile(path + ".missing"), nullptr);
   EXPECT_TRUE(UIImagePNGRepresentation(nullptr).empty());
+}
+
+// A layer of `frame` inside `parent`, filled with `color` (null: none).
+std::shared_ptr<CALayer> AddLayer(const std::shared_ptr<CALayer>& parent,
+                                  CGRect frame, CGColorRef color) {
+  auto layer = CALayer::layer();
+  layer->setFrame(frame);
+  layer->setBackgroundColor(std::move(color));
+  parent->addSublayer(layer);
+  return layer;
+}
+
+TEST(Drawing, AMaskCoversTheLayersOwnShadow) {
+  auto root = CALayer::layer();
+  root->setBounds(CGRectMake(0, 0, 40, 20));
+  // A clear layer whose hard shadow falls 20 points to its right, masked to
+  // its own bounds: none of the shadow shows.
+  auto masked = AddLayer(root, CGRectMake(0, 0, 20, 20), nullptr);
+  masked->setShadowPath(CGPathCreateWithRect(masked->bounds(), nullptr));
+  masked->setShadowColor(UIColor::blackColor()->CGColor());
+  masked->setShadowOpacity(1);
+  masked->setShadowRadius(0);
+  masked->setShadowOffset(CGSizeMake(20, 0));
+  auto mask = CAShapeLayer::layer();
+  mask->setFrame(masked->bounds());
+  mask->setPath(CGPathCreateWithRect(masked->bounds(), nullptr));
+  std::shared_ptr<UIImage> without_mask = SnapshotLayer(root, 1);
+  masked->setMask(mask);
+  std::shared_ptr<UIImage> with_mask = SnapshotLayer(root, 1);
+  EXPECT_TRUE(PixelIs(*without_mask, 30, 10, {0, 0, 0, 255}));
+  EXPECT_TRUE(PixelIs(*with_mask, 30, 10, {0, 0, 0, 0}));
+}
+
+TEST(Drawing, ALayerWithNonFiniteGeometryDrawsNothingAndSparesTheRest) {
+  const CGFloat kInf = std::numeric_limits<CGFloat>::infinity();
+  const CGFloat kNaN = std::numeric_limits<CGFloat>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::function<void(CALayer*)> spoil;
+  };
+  const Case kCases[] = {
+      {"contents rectangle of a sheet without frames",
+       [&](CALayer* l) { l->setContentsRect(CGRectMake(0, 0, 1, kInf)); }},
+      {"NaN position",
+       [&](CALayer* l) {
+         l->setPosition({kNaN, 5});
+       }},
+      {"infinite bounds",
+       [&](CALayer* l) { l->setBounds(CGRectMake(0, 0, kInf, 10)); }},
+      {"flattened transform",
+       [&](CALayer* l) {
+         l->setAffineTransform({0, 0, 0, 1, 0, 0});
+       }},
+      {"NaN shadow radius",
+       [&](CALayer* l) {
+         l->setShadowOpacity(1);
+         l->setShadowRadius(kNaN);
+       }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto root = CALayer::layer();
+    root->setBounds(CGRectMake(0, 0, 30, 10));
+    auto bad = AddLayer(root, CGRectMake(0, 0, 10, 10),
+                        UIColor::colorWithRed(0, 0, 1, 1));
+    bad->setContents(MakeSheet(1));
+    AddLayer(bad, CGRectMake(0, 0, 5, 5), UIColor::colorWithRed(0, 1, 0, 1));
+    AddLayer(root, CGRectMake(20, 0, 10, 10),
+             UIColor::colorWithRed(1, 0, 0, 1));
+    c.spoil(bad.get());
+    std::shared_ptr<UIImage> shot = SnapshotLayer(root, 1);
+    EXPECT_TRUE(PixelIs(*shot, 25, 5, {255, 0, 0, 255}))
+        << "the sibling drawn after it";
+    EXPECT_TRUE(PixelIs(*shot, 2, 2, {0, 0, 0, 0})) << "nor its sublayer";
+  }
 }
 
 }  // namespace

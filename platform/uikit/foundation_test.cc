@@ -1,8 +1,12 @@
+#include <dirent.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -10,6 +14,8 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "platform/nacre/base/logging.h"
+#include "platform/uikit/cg_context.h"
 #include "platform/uikit/foundation_services.h"
 #include "platform/uikit/ns_bundle.h"
 #include "platform/uikit/ns_notification_center.h"
@@ -71,11 +77,17 @@ TEST_F(FoundationTest, NotificationsReachObserversWhoseNameAndSenderMatch) {
   center->postNotificationName("Ping", nullptr);
   EXPECT_EQ(by_name->heard.size(), 3u);
 
-  // An observer that has gone gets nothing, and nothing crashes.
+  // From 9.0 on an observer that has gone gets nothing, and nothing
+  // crashes; before 9.0 the post reaches the freed observer and crashes.
   std::weak_ptr<Listener> weak = everything;
   everything.reset();
   EXPECT_TRUE(weak.expired());
   center->postNotificationName("Ping", nullptr);
+  PlatformSettings::Current().system_version = "8.4";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(center->postNotificationName("Ping", nullptr),
+               "notification Ping sent to an observer freed without "
+               "removing itself");
 }
 
 TEST_F(FoundationTest, ObserversMayRemoveThemselvesWhileBeingNotified) {
@@ -122,6 +134,44 @@ TEST_F(FoundationTest, UserDefaultsIgnoreMalformedLines) {
   EXPECT_TRUE(defaults->boolForKey("good"));
   EXPECT_FALSE(defaults->boolForKey("bad"));
   EXPECT_TRUE(defaults->boolForKey(""));
+}
+
+// A write that fails part-way (a file-size limit stands in for a full disk)
+// keeps the previous file whole, leaves no temporary file and logs why.
+TEST_F(FoundationTest, UserDefaultsFailedWriteKeepsThePreviousFile) {
+  const std::string dir = MakeTempDir();
+  PlatformSettings::Current().config_dir = dir;
+  auto defaults = NSUserDefaults::standardUserDefaults();
+  defaults->setBool(true, "kept");
+  const auto contents = [&] {
+    std::ifstream in(dir + "/user_defaults");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = contents();
+  ASSERT_EQ(before, "kept\ttrue\n");
+  nacre::ScopedLogCapture log;
+  {
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    void (*saved_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved;
+    limit.rlim_cur = 16;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    defaults->setBool(true, "a key too long for the file's limit");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, saved_handler);
+  }
+  EXPECT_TRUE(defaults->boolForKey("a key too long for the file's limit"));
+  EXPECT_EQ(contents(), before);
+  EXPECT_TRUE(log.Contains(
+      nacre::LogSeverity::kError,
+      "user defaults: cannot write " + dir + "/user_defaults: File too large"));
+  DIR* listing = opendir(dir.c_str());
+  ASSERT_NE(listing, nullptr);
+  std::set<std::string> names;
+  while (const dirent* entry = readdir(listing)) names.insert(entry->d_name);
+  closedir(listing);
+  EXPECT_EQ(names, (std::set<std::string>{".", "..", "user_defaults"}));
 }
 
 TEST(NSUUID, IsRandomVersionFour) {
@@ -232,6 +282,16 @@ TEST_F(FoundationTest, CopiesAndUnrecognisedSelectors) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(New<NSObject>()->doesNotRecognizeSelector("copyWithZone:"),
                "unrecognized selector copyWithZone:");
+}
+
+TEST_F(FoundationTest, AnImageContextLeftOpenIsAFaultAtTheReset) {
+  UIGraphicsBeginImageContextWithOptions({2, 2}, false, 1);
+  EXPECT_EQ(UIGraphicsOpenImageContextCount(), 1u);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(uikit_testing::ResetToolkit(),
+               "1 image context\\(s\\) left open");
+  UIGraphicsEndImageContext();
+  EXPECT_EQ(UIGraphicsOpenImageContextCount(), 0u);
 }
 
 TEST(NSLog, LinesReachEveryCapture) {

@@ -28,6 +28,7 @@ class MotionTest : public ::testing::Test {
 TEST_F(MotionTest, SamplesReachActiveStreamsOnTheirQueue) {
   auto manager = New<CMMotionManager>();
   auto queue = New<NSOperationQueue>();
+  queue->setMaxConcurrentOperationCount(1);  // The handlers in order.
   EXPECT_TRUE(manager->isDeviceMotionAvailable());
   EXPECT_FALSE(manager->isDeviceMotionActive());
   EXPECT_EQ(source_.DeliverDeviceMotion(Motion(1, 0)), 0u)

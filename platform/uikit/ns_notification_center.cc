@@ -1,8 +1,12 @@
 #include "platform/uikit/ns_notification_center.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <utility>
+
+#include "platform/uikit/foundation_services.h"
+#include "platform/uikit/platform_settings.h"
 
 std::shared_ptr<NSNotification> NSNotification::notificationWithName(
     NSNotificationName name, id object,
@@ -59,6 +63,7 @@ void NSNotificationCenter::postNotification(
     Selector selector;
   };
   std::vector<Delivery> deliveries;
+  bool reaches_freed_observer = false;
   {
     std::lock_guard<std::mutex> lock(mu_);
     for (const Registration& r : registrations_) {
@@ -67,8 +72,19 @@ void NSNotificationCenter::postNotification(
         continue;
       }
       std::shared_ptr<NSObject> observer = r.observer_ref.lock();
-      if (observer) deliveries.push_back({std::move(observer), r.selector});
+      if (observer) {
+        deliveries.push_back({std::move(observer), r.selector});
+      } else {
+        reaches_freed_observer = true;
+      }
     }
+  }
+  // Before 9.0 the platform's centre keeps the registrations of freed
+  // observers and sends them the notification, which crashes the process.
+  if (reaches_freed_observer && !SystemVersionIsAtLeast("9.0")) {
+    NSLog("notification %s sent to an observer freed without removing itself",
+          notification->name().c_str());
+    std::abort();
   }
   for (Delivery& delivery : deliveries) delivery.selector(notification);
 }

@@ -42,9 +42,11 @@ class NSNotificationCenter : public NSObject {
 
   static std::shared_ptr<NSNotificationCenter> defaultCenter();
 
-  // Registers `observer` (held weakly: an observer that has gone gets
-  // nothing) to receive, through `selector`, the notifications named `name`
-  // (empty: every name) whose sender is `object` (null: any sender).
+  // Registers `observer` (held weakly: from system version 9.0 on an
+  // observer that has gone gets nothing; before 9.0 a post that would reach
+  // it is a fatal error, as the platform then crashes) to receive, through
+  // `selector`, the notifications named `name` (empty: every name) whose
+  // sender is `object` (null: any sender).
   void addObserver(const std::shared_ptr<NSObject>& observer, Selector selector,
                    const NSNotificationName& name, const NSObject* object);
   // Removes every registration of `observer`.

@@ -54,6 +54,10 @@ enum objc_AssociationPolicy {
   OBJC_ASSOCIATION_RETAIN_NONATOMIC = 1,
 };
 
+// The class of an object, as far as the toolkit needs one: it makes a new,
+// uninitialised instance of that class.
+using Class = id (*)();
+
 class NSObject : public std::enable_shared_from_this<NSObject> {
  public:
   NSObject() = default;
@@ -68,6 +72,10 @@ class NSObject : public std::enable_shared_from_this<NSObject> {
   // the platform's spelling ("setQualityOfService:"). Classes list the
   // optional or version-dependent methods they answer; the base answers none.
   virtual bool respondsToSelector(const std::string& selector) const;
+
+  // Returns the class the object was allocated as by Alloc<T>() or New<T>()
+  // (the platform's `class`), or null for an object made otherwise.
+  Class objectClass() const { return class_; }
 
   // Returns "<ClassName>"-style text for logs and assertion reports.
   virtual std::string description() const;
@@ -97,6 +105,10 @@ class NSObject : public std::enable_shared_from_this<NSObject> {
   friend void objc_setAssociatedObject(NSObject* object, const void* key,
                                        id value, objc_AssociationPolicy policy);
   friend id objc_getAssociatedObject(const NSObject* object, const void* key);
+  template <typename T>
+  friend std::shared_ptr<T> Alloc();
+
+  Class class_ = nullptr;  // Set once by Alloc<T>().
 
   // Owned (strong) associations, released when the object goes away.
   std::map<const void*, id> associations_;
@@ -110,18 +122,30 @@ void objc_setAssociatedObject(NSObject* object, const void* key, id value,
 id objc_getAssociatedObject(const NSObject* object, const void* key);
 
 // Allocates an object of class T (two-phase creation: call an initialiser
-// next).
+// next) and records T as its class.
 template <typename T>
 std::shared_ptr<T> Alloc() {
-  return std::make_shared<T>();
+  std::shared_ptr<T> object = std::make_shared<T>();
+  object->class_ = [] { return id(Alloc<T>()); };
+  return object;
 }
 
 // Allocates an object of class T and runs its plain initialiser.
 template <typename T>
 std::shared_ptr<T> New() {
-  std::shared_ptr<T> object = std::make_shared<T>();
+  std::shared_ptr<T> object = Alloc<T>();
   object->init();
   return object;
+}
+
+// Returns a new, uninitialised object of `object`'s own class (the
+// platform's [[object class] alloc]), seen as a T; an object made without
+// Alloc() counts as a plain T. Copies made this way keep a subclass's class.
+template <typename T>
+std::shared_ptr<T> AllocOfClassOf(const T& object) {
+  Class object_class = object.objectClass();
+  if (object_class == nullptr) return Alloc<T>();
+  return std::static_pointer_cast<T>(object_class());
 }
 
 // Returns `object` as a T, or null when it is null or of another class.

@@ -1,10 +1,15 @@
 #include "platform/uikit/ns_user_defaults.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 #include "platform/nacre/base/logging.h"
@@ -105,22 +110,41 @@ bool NSUserDefaults::boolForKey(const std::string& key) const {
 void NSUserDefaults::setBool(bool value, const std::string& key) {
   std::lock_guard<std::mutex> lock(mu_);
   values_[key] = value;
-  if (!WriteLocked())
-    LOG(ERROR) << "user defaults: cannot write " << FilePath();
+  if (const std::string failure = WriteLocked(); !failure.empty()) {
+    LOG(ERROR) << "user defaults: cannot write " << FilePath() << ": "
+               << failure;
+  }
 }
 
-bool NSUserDefaults::WriteLocked() const {
+std::string NSUserDefaults::WriteLocked() const {
   const std::string dir = ResolvedConfigDir();
-  if (!MakeDirs(dir)) return false;
-  const std::string path = FilePath();
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::trunc);
-    for (const auto& [key, value] : values_) {
-      out << EscapeKey(key) << '\t' << (value ? "true" : "false") << '\n';
-    }
-    out.flush();
-    if (!out) return false;
+  if (!MakeDirs(dir)) return std::strerror(errno);
+  std::string text;
+  for (const auto& [key, value] : values_) {
+    text += EscapeKey(key) + '\t' + (value ? "true" : "false") + '\n';
   }
-  return std::rename(temporary.c_str(), path.c_str()) == 0;
+  // A temporary file of its own (two processes may write at once) in the
+  // same folder, renamed over the file only when it is complete.
+  const std::string path = FilePath();
+  std::string temporary = path + ".XXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) return std::strerror(errno);
+  std::string_view rest = text;
+  int failure = 0;
+  while (!rest.empty() && failure == 0) {
+    const ssize_t written = write(fd, rest.data(), rest.size());
+    if (written >= 0) {
+      rest.remove_prefix(static_cast<size_t>(written));
+    } else if (errno != EINTR) {
+      failure = errno;
+    }
+  }
+  if (failure == 0 && fsync(fd) != 0) failure = errno;
+  if (close(fd) != 0 && failure == 0) failure = errno;
+  if (failure == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) {
+    failure = errno;
+  }
+  if (failure == 0) return "";
+  unlink(temporary.c_str());
+  return std::strerror(failure);
 }

@@ -4,8 +4,9 @@
 //
 // File format: one line per key, "<key>\t<true|false>", with backslash,
 // tab and line break in keys written as \\, \t and \n. Every change rewrites
-// the file (through a temporary file and a rename), so nothing set is lost
-// when the program stops.
+// the file through a temporary file of a unique name and a rename, so
+// nothing set is lost when the program stops and a failed write (a full
+// disk) leaves the previous file and no temporary one.
 //
 // Thread safety: any thread; the values are guarded by a mutex.
 #ifndef PLATFORM_UIKIT_NS_USER_DEFAULTS_H_
@@ -29,7 +30,8 @@ class NSUserDefaults : public NSObject {
   // Returns the value under `key`; false when absent.
   bool boolForKey(const std::string& key) const;
   // Stores `value` under `key` and writes the file. A write failure is
-  // logged; the value stays set in memory.
+  // logged with its reason ("user defaults: cannot write <path>: <reason>");
+  // the value stays set in memory.
   void setBool(bool value, const std::string& key);
 
   // Returns the path of the file.
@@ -37,7 +39,8 @@ class NSUserDefaults : public NSObject {
 
  private:
   void Load();
-  bool WriteLocked() const;
+  // Writes the file; returns "" or why it failed (nothing is left behind).
+  std::string WriteLocked() const;
 
   mutable std::mutex mu_;
   std::map<std::string, bool> values_;  // Guarded by mu_.

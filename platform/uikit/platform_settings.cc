@@ -5,9 +5,16 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/uikit/ui_application.h"
+
 PlatformSettings& PlatformSettings::Current() {
   static PlatformSettings* const settings = new PlatformSettings();
   return *settings;
+}
+
+bool SystemVersionIsAtLeast(const std::string& version) {
+  return NSStringCompareNumeric(PlatformSettings::Current().system_version,
+                                version) != NSOrderedAscending;
 }
 
 std::string ResolvedConfigDir() {

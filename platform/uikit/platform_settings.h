@@ -41,6 +41,11 @@ struct PlatformSettings {
   std::string font_family = "DejaVu Sans";
 };
 
+// Returns true iff the system version in force is `version` or later; the
+// toolkit's classes answer respondsToSelector for methods that came with a
+// version by it.
+bool SystemVersionIsAtLeast(const std::string& version);
+
 // Returns the folder that holds the user defaults file.
 std::string ResolvedConfigDir();
 // Returns the resources folder.

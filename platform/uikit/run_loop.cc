@@ -3,10 +3,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "platform/nacre/base/logging.h"
+#include "platform/uikit/platform_settings.h"
 
 int64_t SecondsToNanoseconds(double seconds) {
   return static_cast<int64_t>(std::trunc(seconds * 1e9));
@@ -80,6 +82,7 @@ void MainRunLoop::RunTask(Task& task) {
   task();
   task = nullptr;
   for (size_t i = 0; i < turn_observers_.size(); ++i) turn_observers_[i]();
+  ++turn_count_;
 }
 
 size_t MainRunLoop::RunUntilIdle() {
@@ -207,21 +210,29 @@ struct MainOperationQueueMaker {
 };
 
 NSOperationQueue::~NSOperationQueue() {
-  std::thread worker;
+  std::vector<std::thread> workers;
   {
     std::lock_guard<std::mutex> lock(state_->mu);
     state_->stopping = true;
-    worker = std::move(worker_);
+    workers.swap(workers_);
   }
   state_->changed.notify_all();
-  if (!worker.joinable()) return;
-  if (worker.get_id() == std::this_thread::get_id()) {
-    // The last owner was one of this queue's operations: the thread runs
-    // what is left on the shared state and ends.
-    worker.detach();
-  } else {
-    worker.join();
+  for (std::thread& worker : workers) {
+    if (worker.get_id() == std::this_thread::get_id()) {
+      // The last owner was one of this queue's operations: the thread runs
+      // what is left on the shared state and ends.
+      worker.detach();
+    } else {
+      worker.join();
+    }
   }
+}
+
+size_t NSOperationQueue::ConcurrencyLimit(const State& state) {
+  const NSInteger count = state.max_concurrent > 0
+                              ? state.max_concurrent
+                              : kDefaultMaxConcurrentOperations;
+  return static_cast<size_t>(count);
 }
 
 std::shared_ptr<NSOperationQueue> NSOperationQueue::mainQueue() {
@@ -246,8 +257,12 @@ void NSOperationQueue::addOperationWithBlock(std::function<void()> block) {
     std::lock_guard<std::mutex> lock(state_->mu);
     if (state_->stopping) return;
     state_->operations.push_back(std::move(block));
-    if (!worker_.joinable()) {
-      worker_ = std::thread(RunWorker, state_, weak_from_this());
+    // A thread for each operation that may run now, up to the limit; the
+    // threads stay until the queue goes.
+    const size_t wanted = std::min(ConcurrencyLimit(*state_),
+                                   state_->running + state_->operations.size());
+    if (workers_.size() < wanted) {
+      workers_.emplace_back(RunWorker, state_, weak_from_this());
     }
   }
   state_->changed.notify_all();
@@ -259,7 +274,9 @@ void NSOperationQueue::RunWorker(const std::shared_ptr<State>& state,
   std::unique_lock<std::mutex> lock(state->mu);
   while (true) {
     state->changed.wait(lock, [&state] {
-      return state->stopping || !state->operations.empty();
+      return state->operations.empty()
+                 ? state->stopping
+                 : state->running < ConcurrencyLimit(*state);
     });
     if (state->operations.empty()) break;  // Stopping, with nothing left.
     std::function<void()> operation = std::move(state->operations.front());
@@ -308,6 +325,6 @@ NSQualityOfService NSOperationQueue::qualityOfService() const {
 }
 
 bool NSOperationQueue::respondsToSelector(const std::string& selector) const {
-  return selector == "setQualityOfService:" ||
-         NSObject::respondsToSelector(selector);
+  if (selector == "setQualityOfService:") return SystemVersionIsAtLeast("8.0");
+  return NSObject::respondsToSelector(selector);
 }

@@ -80,6 +80,9 @@ class MainRunLoop {
 
   // Adds a function that runs after every task (main thread).
   void AddTurnObserver(Task observer);
+  // Returns the number of turns (tasks with their observers) run so far; it
+  // stays the same between two tasks. Main thread only.
+  uint64_t turn_count() const { return turn_count_; }
   // Drops every queued task and sets the clock back to 0; for tests.
   void Reset();
 
@@ -103,6 +106,7 @@ class MainRunLoop {
   std::map<Key, Entry> queue_;           // Guarded by mu_.
   std::map<TaskId, int64_t> due_by_id_;  // Guarded by mu_.
   std::vector<Task> turn_observers_;     // Main thread only.
+  uint64_t turn_count_ = 0;              // Main thread only.
 };
 
 // The process's initial thread stands for the platform's main thread.
@@ -147,12 +151,16 @@ enum NSQualityOfService : NSInteger {
 };
 
 // A queue of blocks. The main queue runs them on the main run loop; a queue
-// made with init runs them on a thread of its own, one at a time, in the
-// order added (whatever the maximum concurrent count says).
+// made with init starts them in the order added on threads of its own, up
+// to maxConcurrentOperationCount at once (-1, the default, lets the system
+// choose: kDefaultMaxConcurrentOperations here); 1 makes it serial.
 // Thread safety: addOperationWithBlock and waitUntilAllOperationsAreFinished
 // from any thread; the setters before the first operation.
 class NSOperationQueue : public NSObject {
  public:
+  // How many operations a queue with the default count runs at once.
+  static constexpr NSInteger kDefaultMaxConcurrentOperations = 4;
+
   NSOperationQueue() = default;
   ~NSOperationQueue() override;  // Waits for the queued operations.
 
@@ -188,10 +196,12 @@ class NSOperationQueue : public NSObject {
   };
   static void RunWorker(const std::shared_ptr<State>& state,
                         std::weak_ptr<NSObject> queue);
+  // Returns how many operations may run at once. REQUIRES: state->mu held.
+  static size_t ConcurrencyLimit(const State& state);
 
   bool is_main_ = false;
   const std::shared_ptr<State> state_ = std::make_shared<State>();
-  std::thread worker_;  // Guarded by state_->mu.
+  std::vector<std::thread> workers_;  // Guarded by state_->mu.
 };
 
 #endif  // PLATFORM_UIKIT_RUN_LOOP_H_

@@ -1,9 +1,12 @@
 #include "platform/uikit/run_loop.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -161,6 +164,41 @@ TEST(NSOperationQueue, PrivateQueueRunsOperationsOneAtATimeOnItsThread) {
   EXPECT_FALSE(saw_wrong_queue.load());
   ASSERT_EQ(order.size(), 50u);
   for (int i = 0; i < 50; ++i) EXPECT_EQ(order[static_cast<size_t>(i)], i);
+}
+
+TEST(NSOperationQueue, RunsUpToTheMaximumCountAtOnce) {
+  // Each operation waits until `limit` of them run together (or a generous
+  // time has passed), so the count reached shows how many may run at once.
+  struct Case {
+    NSInteger max_count;  // 0: left at the default.
+    int limit;
+  };
+  const Case kCases[] = {
+      {0, static_cast<int>(NSOperationQueue::kDefaultMaxConcurrentOperations)},
+      {2, 2},
+      {1, 1}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.max_count);
+    auto queue = New<NSOperationQueue>();
+    if (c.max_count > 0) queue->setMaxConcurrentOperationCount(c.max_count);
+    std::mutex mu;
+    std::condition_variable changed;
+    int running = 0;
+    int most = 0;
+    const auto give_up =
+        std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (int i = 0; i < 3 * c.limit; ++i) {
+      queue->addOperationWithBlock([&] {
+        std::unique_lock<std::mutex> lock(mu);
+        most = std::max(most, ++running);
+        changed.notify_all();
+        changed.wait_until(lock, give_up, [&] { return most >= c.limit; });
+        --running;
+      });
+    }
+    queue->waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(most, c.limit);
+  }
 }
 
 TEST(NSOperationQueue, AnOperationMayDropTheLastReferenceToItsQueue) {

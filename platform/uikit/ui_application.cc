@@ -42,10 +42,7 @@ std::vector<PostedAccessibilityNotification>& PostedNotifications() {
   return *posted;
 }
 
-bool InterfaceSpaceIsOriented() {
-  return NSStringCompareNumeric(PlatformSettings::Current().system_version,
-                                "8.0") != NSOrderedAscending;
-}
+bool InterfaceSpaceIsOriented() { return SystemVersionIsAtLeast("8.0"); }
 
 // Screen coordinates as they are (the interface-oriented space).
 class InterfaceSpace : public UICoordinateSpace {
@@ -76,6 +73,12 @@ class FixedSpace : public UICoordinateSpace {
     return {{0, 0}, portrait};
   }
 };
+
+// Asks `view` and every view inside it for a layout pass.
+void MarkTreeForLayout(UIView& view) {
+  view.setNeedsLayout();
+  for (const auto& subview : view.subviews()) MarkTreeForLayout(*subview);
+}
 
 }  // namespace
 
@@ -230,7 +233,17 @@ void UIApplication::setStatusBarOrientation(UIInterfaceOrientation orientation,
       NSDictionary::dictionaryWithDictionary(
           {{UIApplicationStatusBarOrientationUserInfoKey,
             NSNumber::numberWithInteger(orientation)}}));
+  // The turn itself: from 8.0 on, screen coordinates turn with the
+  // interface, and each window that filled the screen is resized to fill it
+  // again. Then the layout pass runs, inside the turn, as on the platform.
+  const CGRect old_screen = UIScreen::mainScreen()->bounds();
   orientation_ = orientation;
+  const CGRect new_screen = UIScreen::mainScreen()->bounds();
+  for (const auto& window : windows()) {
+    if (window->frame() == old_screen) window->setFrame(new_screen);
+  }
+  for (const auto& window : visible_windows_) MarkTreeForLayout(*window);
+  RunDisplayCycle();
   center->postNotificationName(
       UIApplicationDidChangeStatusBarOrientationNotification,
       shared_from_this(),

@@ -154,7 +154,10 @@ class UIApplication : public NSObject {
 
   UIInterfaceOrientation statusBarOrientation() const { return orientation_; }
   // Changes the interface orientation, posting the will-change and
-  // did-change notifications around the change.
+  // did-change notifications around the turn. During the turn, windows whose
+  // frame was the screen's bounds take the new screen bounds (from 8.0 on
+  // they change with the orientation), and every view of the visible windows
+  // is laid out, a half turn included.
   void setStatusBarOrientation(UIInterfaceOrientation orientation,
                                bool animated);
   NSTimeInterval statusBarOrientationAnimationDuration() const;

@@ -110,6 +110,8 @@ std::shared_ptr<UIImage> UIImage::CloneWithSameBitmap() const {
   copy->rendering_mode_ = rendering_mode_;
   copy->cap_insets_ = cap_insets_;
   copy->resizing_mode_ = resizing_mode_;
+  copy->left_cap_width_ = left_cap_width_;
+  copy->top_cap_height_ = top_cap_height_;
   copy->images_ = images_;
   copy->duration_ = duration_;
   return copy;
@@ -127,6 +129,8 @@ std::shared_ptr<UIImage> UIImage::resizableImageWithCapInsets(
   std::shared_ptr<UIImage> copy = CloneWithSameBitmap();
   copy->cap_insets_ = insets;
   copy->resizing_mode_ = mode;
+  copy->left_cap_width_ = 0;
+  copy->top_cap_height_ = 0;
   return copy;
 }
 
@@ -136,14 +140,19 @@ std::shared_ptr<UIImage> UIImage::stretchableImageWithLeftCapWidth(
   const CGSize s = size();
   const CGFloat l = static_cast<CGFloat>(left);
   const CGFloat t = static_cast<CGFloat>(top);
-  return resizableImageWithCapInsets(
+  std::shared_ptr<UIImage> stretchable = resizableImageWithCapInsets(
       {t, l, top > 0 ? s.height - t - 1 : 0, left > 0 ? s.width - l - 1 : 0},
       UIImageResizingModeStretch);
+  stretchable->left_cap_width_ = left;
+  stretchable->top_cap_height_ = top;
+  return stretchable;
 }
 
 bool UIImage::respondsToSelector(const std::string& selector) const {
-  return selector == "resizableImageWithCapInsets:resizingMode:" ||
-         NSObject::respondsToSelector(selector);
+  if (selector == "resizableImageWithCapInsets:resizingMode:") {
+    return SystemVersionIsAtLeast("6.0");
+  }
+  return NSObject::respondsToSelector(selector);
 }
 
 void UIImage::drawInRect(CGRect rect) const {

@@ -81,6 +81,10 @@ class UIImage : public NSObject {
   UIImageRenderingMode renderingMode() const { return rendering_mode_; }
   UIEdgeInsets capInsets() const { return cap_insets_; }
   UIImageResizingMode resizingMode() const { return resizing_mode_; }
+  // The caps given to stretchableImageWithLeftCapWidth; 0 for an image
+  // made otherwise (resizable images included).
+  NSInteger leftCapWidth() const { return left_cap_width_; }
+  NSInteger topCapHeight() const { return top_cap_height_; }
   // Frames of an animated image (empty otherwise) and their duration.
   const std::vector<std::shared_ptr<UIImage>>& images() const {
     return images_;
@@ -113,6 +117,8 @@ class UIImage : public NSObject {
   UIImageRenderingMode rendering_mode_ = UIImageRenderingModeAutomatic;
   UIEdgeInsets cap_insets_ = UIEdgeInsetsZero;
   UIImageResizingMode resizing_mode_ = UIImageResizingModeTile;
+  NSInteger left_cap_width_ = 0;
+  NSInteger top_cap_height_ = 0;
   std::vector<std::shared_ptr<UIImage>> images_;
   NSTimeInterval duration_ = 0;
 };

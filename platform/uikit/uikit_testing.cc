@@ -1,5 +1,8 @@
 #include "platform/uikit/uikit_testing.h"
 
+#include <cstdlib>
+
+#include "platform/uikit/cg_context.h"
 #include "platform/uikit/cm_motion_manager.h"
 #include "platform/uikit/foundation_services.h"
 #include "platform/uikit/ns_notification_center.h"
@@ -11,6 +14,14 @@
 namespace uikit_testing {
 
 void ResetToolkit() {
+  if (const size_t open = UIGraphicsOpenImageContextCount(); open > 0) {
+    NSLog(
+        "%zu image context(s) left open: each "
+        "UIGraphicsBeginImageContextWithOptions needs its "
+        "UIGraphicsEndImageContext",
+        open);
+    std::abort();
+  }
   UIApplication::sharedApplication()->ResetForTesting();
   UIDevice::currentDevice()->setOrientation(UIDeviceOrientationPortrait);
   NSNotificationCenter::defaultCenter()->removeAllObserversForTesting();

@@ -9,6 +9,8 @@ namespace uikit_testing {
 // at time 0, default platform settings, no windows, observers or recorded
 // accessibility notifications, the default assertion and unrecognised-
 // selector handlers, and user defaults that are read from the file again.
+// An image context left open on the main thread is a fault of the code
+// under test: it is written to the system log and the process aborts.
 void ResetToolkit();
 
 // Calls ResetToolkit when made and when destroyed; keep one per test.

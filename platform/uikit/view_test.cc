@@ -403,4 +403,45 @@ TEST_F(ViewTest, DisplayCycleLaysOutVisibleWindowsAfterEachTask) {
   EXPECT_EQ(view->layouts, 1) << "nothing to do without a change";
 }
 
+TEST_F(ViewTest, ARotationResizesScreenFillingWindowsAndLaysThemOut) {
+  struct Counting : UIView {
+    void layoutSubviews() override { ++layouts; }
+    int layouts = 0;
+  };
+  auto app = UIApplication::sharedApplication();
+  auto full = MakeWindow(CGRectMake(0, 0, 375, 667));
+  auto small = MakeWindow(CGRectMake(10, 10, 100, 100));
+  full->makeKeyAndVisible();
+  auto content = New<Counting>();
+  content->setFrame(full->bounds());
+  content->setAutoresizingMask(UIViewAutoresizingFlexibleWidth |
+                               UIViewAutoresizingFlexibleHeight);
+  full->addSubview(content);
+  full->layoutIfNeeded();
+  content->layouts = 0;
+
+  // The layout pass runs inside the turn, between the two notifications.
+  std::vector<CGSize> sizes_at_did_change;
+  std::vector<int> layouts_at_did_change;
+  auto observer = New<NSObject>();
+  NSNotificationCenter::defaultCenter()->addObserver(
+      observer,
+      [&](const std::shared_ptr<NSNotification>&) {
+        sizes_at_did_change.push_back(content->bounds().size);
+        layouts_at_did_change.push_back(content->layouts);
+      },
+      UIApplicationDidChangeStatusBarOrientationNotification, nullptr);
+  app->setStatusBarOrientation(UIInterfaceOrientationLandscapeRight, true);
+  EXPECT_EQ(full->frame(), CGRectMake(0, 0, 667, 375));
+  EXPECT_EQ(small->frame(), CGRectMake(10, 10, 100, 100));
+
+  // A half turn keeps every size and still lays out.
+  app->setStatusBarOrientation(UIInterfaceOrientationLandscapeLeft, true);
+  EXPECT_EQ(full->frame(), CGRectMake(0, 0, 667, 375));
+  EXPECT_THAT(sizes_at_did_change,
+              ElementsAre(CGSizeMake(667, 375), CGSizeMake(667, 375)));
+  EXPECT_THAT(layouts_at_did_change, ElementsAre(1, 2));
+  NSNotificationCenter::defaultCenter()->removeObserver(observer.get());
+}
+
 }  // namespace

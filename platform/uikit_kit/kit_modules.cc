@@ -62,7 +62,26 @@ QRScanViewController::RequestsForTesting() {
 
 void QRScanViewController::ResetForTesting() { ScanRequests().clear(); }
 
+namespace {
+
+// Texts that tests put in place of the built-in ones.
+std::map<NSInteger, std::string>& TextOverrides() {
+  static auto* const overrides = new std::map<NSInteger, std::string>();
+  return *overrides;
+}
+
+}  // namespace
+
+void VrLocalization::SetStringForIdForTesting(NSInteger text_id,
+                                              std::string text) {
+  TextOverrides()[text_id] = std::move(text);
+}
+
+void VrLocalization::ResetForTesting() { TextOverrides().clear(); }
+
 std::string VrLocalization::stringForId(NSInteger text_id) {
+  auto override = TextOverrides().find(text_id);
+  if (override != TextOverrides().end()) return override->second;
   static const auto* const texts = new std::map<NSInteger, std::string>{
       {4,
        "Explore new worlds with your phone and a viewer. Pair your viewer "

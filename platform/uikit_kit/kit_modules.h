@@ -46,6 +46,10 @@ class VrLocalization {
  public:
   // Returns the text for `text_id`, or an empty string for an unknown id.
   static std::string stringForId(NSInteger text_id);
+  // Makes stringForId answer `text` for `text_id`, as another language
+  // would; ResetForTesting restores the built-in texts.
+  static void SetStringForIdForTesting(NSInteger text_id, std::string text);
+  static void ResetForTesting();
 };
 
 // The device and viewer parameters.

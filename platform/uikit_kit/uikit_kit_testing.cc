@@ -13,6 +13,7 @@ void ResetKit() {
   QRScanViewController::ResetForTesting();
   UTLImageCache::sharedCache().removeAllImages();
   DeviceParamsHelper::SetViewerModelNameForTesting("");
+  VrLocalization::ResetForTesting();
 }
 
 }  // namespace uikit_kit_testing

@@ -7,7 +7,7 @@ namespace uikit_kit_testing {
 
 // Resets the toolkit (uikit_testing::ResetToolkit), lowers the keyboard,
 // forgets scanner requests, empties the image cache and restores the
-// viewer name.
+// viewer name and the localised texts.
 void ResetKit();
 
 // Calls ResetKit when made and when destroyed; keep one per test.

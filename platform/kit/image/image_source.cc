@@ -24,18 +24,19 @@ bool StartsWith(const uint8_t* data, size_t size, const uint8_t (&prefix)[N]) {
 }
 
 // Returns true iff a width x height image may be decoded under `options`;
-// logs why not otherwise.
+// sets `*why` otherwise.
 bool IsAcceptableSize(int64_t width, int64_t height,
-                      const ImageSourceOptions& options) {
+                      const ImageSourceOptions& options, std::string* why) {
   if (width <= 0 || height <= 0) {
-    LOG(ERROR) << "Cannot decode image: it has no pixels";
+    *why = "its header is truncated or gives no pixels";
     return false;
   }
   // Each factor is below 2^32, so the product fits in 64 bits.
   if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) >
       options.max_pixels) {
-    LOG(ERROR) << "Cannot decode image: " << width << " x " << height
-               << " exceeds the limit of " << options.max_pixels << " pixels";
+    *why = std::to_string(width) + " x " + std::to_string(height) +
+           " exceeds the limit of " + std::to_string(options.max_pixels) +
+           " pixels";
     return false;
   }
   return true;
@@ -66,11 +67,14 @@ class PixelBuffer {
   uint8_t* data_;
 };
 
+// The decoders return the image, or an empty pointer with `*why` set.
 nacre::ImagePtr DecodeJpeg(const uint8_t* data, size_t size,
-                           const ImageSourceOptions& options) {
+                           const ImageSourceOptions& options,
+                           std::string* why) {
   tjhandle handle = tjInitDecompress();
   if (!handle) {
-    LOG(ERROR) << "Cannot decode JPEG: " << tjGetErrorStr2(nullptr);
+    *why = std::string("the JPEG decoder cannot start (") +
+           tjGetErrorStr2(nullptr) + ")";
     return nacre::ImagePtr();
   }
   struct HandleCloser {
@@ -81,16 +85,18 @@ nacre::ImagePtr DecodeJpeg(const uint8_t* data, size_t size,
   int width = 0, height = 0, subsampling = 0, colorspace = 0;
   if (tjDecompressHeader3(handle, data, static_cast<unsigned long>(size),
                           &width, &height, &subsampling, &colorspace) != 0) {
-    LOG(ERROR) << "Cannot decode JPEG: " << tjGetErrorStr2(handle);
+    *why = std::string("the JPEG data is truncated or damaged (") +
+           tjGetErrorStr2(handle) + ")";
     return nacre::ImagePtr();
   }
-  if (!IsAcceptableSize(width, height, options)) return nacre::ImagePtr();
+  if (!IsAcceptableSize(width, height, options, why)) return nacre::ImagePtr();
   const auto w = static_cast<uint32_t>(width);
   const auto h = static_cast<uint32_t>(height);
   PixelBuffer pixels(
       nacre::Image::ComputeDataSize(nacre::Image::kRgb888, w, h));
   if (!pixels.data()) {
-    LOG(ERROR) << "Cannot decode JPEG: out of memory";
+    *why = "out of memory for its " + std::to_string(width) + " x " +
+           std::to_string(height) + " pixels";
     return nacre::ImagePtr();
   }
   // Any warning (a truncated or damaged stream) fails the decode: a partly
@@ -98,22 +104,24 @@ nacre::ImagePtr DecodeJpeg(const uint8_t* data, size_t size,
   if (tjDecompress2(handle, data, static_cast<unsigned long>(size),
                     pixels.data(), width, /*pitch=*/0, height, TJPF_RGB,
                     TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS) != 0) {
-    LOG(ERROR) << "Cannot decode JPEG: " << tjGetErrorStr2(handle);
+    *why = std::string("the JPEG data is truncated or damaged (") +
+           tjGetErrorStr2(handle) + ")";
     return nacre::ImagePtr();
   }
   return pixels.Release(nacre::Image::kRgb888, w, h);
 }
 
 nacre::ImagePtr DecodePng(const uint8_t* data, size_t size,
-                          const ImageSourceOptions& options) {
+                          const ImageSourceOptions& options, std::string* why) {
   png_image png;
   std::memset(&png, 0, sizeof(png));
   png.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&png, data, size)) {
-    LOG(ERROR) << "Cannot decode PNG: " << png.message;
+    *why = std::string("the PNG data is truncated or damaged (") + png.message +
+           ")";
     return nacre::ImagePtr();
   }
-  if (!IsAcceptableSize(png.width, png.height, options)) {
+  if (!IsAcceptableSize(png.width, png.height, options, why)) {
     png_image_free(&png);
     return nacre::ImagePtr();
   }
@@ -124,13 +132,15 @@ nacre::ImagePtr DecodePng(const uint8_t* data, size_t size,
   PixelBuffer pixels(
       nacre::Image::ComputeDataSize(format, png.width, png.height));
   if (!pixels.data()) {
-    LOG(ERROR) << "Cannot decode PNG: out of memory";
+    *why = "out of memory for its " + std::to_string(png.width) + " x " +
+           std::to_string(png.height) + " pixels";
     png_image_free(&png);
     return nacre::ImagePtr();
   }
   if (!png_image_finish_read(&png, /*background=*/nullptr, pixels.data(),
                              /*row_stride=*/0, /*colormap=*/nullptr)) {
-    LOG(ERROR) << "Cannot decode PNG: " << png.message;
+    *why = std::string("the PNG data is truncated or damaged (") + png.message +
+           ")";
     return nacre::ImagePtr();
   }
   return pixels.Release(format, png.width, png.height);
@@ -143,12 +153,16 @@ class MemoryImageSource : public ImageSource {
       : bytes_(std::move(bytes)), options_(options) {}
 
   nacre::ImagePtr DecodeImage() override {
-    return DecodeImageBytes(bytes_.data(), bytes_.size(), options_);
+    last_error_.clear();
+    return DecodeImageBytes(bytes_.data(), bytes_.size(), options_,
+                            &last_error_);
   }
+  std::string GetLastError() const override { return last_error_; }
 
  private:
   const std::vector<uint8_t> bytes_;
   const ImageSourceOptions options_;
+  std::string last_error_;
 };
 
 class FileImageSource : public ImageSource {
@@ -157,47 +171,58 @@ class FileImageSource : public ImageSource {
       : path_(std::move(path)), options_(options) {}
 
   nacre::ImagePtr DecodeImage() override {
+    last_error_.clear();
     std::vector<uint8_t> bytes;
-    if (!ReadFile(&bytes)) return nacre::ImagePtr();
-    return DecodeImageBytes(bytes.data(), bytes.size(), options_);
+    if (!ReadFile(&bytes)) {
+      LOG(ERROR) << "Cannot read image file \"" << path_ << "\"" << last_error_;
+      last_error_ = "cannot read the file" + last_error_;
+      return nacre::ImagePtr();
+    }
+    return DecodeImageBytes(bytes.data(), bytes.size(), options_, &last_error_);
   }
+  std::string GetLastError() const override { return last_error_; }
 
  private:
-  bool ReadFile(std::vector<uint8_t>* bytes) const {
+  // Reads the whole file; false, with any detail in last_error_ (": ..."),
+  // iff it cannot.
+  bool ReadFile(std::vector<uint8_t>* bytes) {
     std::ifstream file(path_, std::ios::binary | std::ios::ate);
-    if (!file) {
-      LOG(ERROR) << "Cannot read image file \"" << path_ << "\"";
-      return false;
-    }
+    if (!file) return false;
     const std::streamoff size = file.tellg();
     const uint64_t max_size = options_.max_pixels * 4 + (uint64_t{1} << 20);
     if (size < 0 || static_cast<uint64_t>(size) > max_size) {
-      LOG(ERROR) << "Cannot read image file \"" << path_ << "\": its size "
-                 << size << " exceeds " << max_size << " bytes";
+      last_error_ = ": its size " + std::to_string(size) + " exceeds " +
+                    std::to_string(max_size) + " bytes";
       return false;
     }
     bytes->resize(static_cast<size_t>(size));
     file.seekg(0);
-    if (!file.read(reinterpret_cast<char*>(bytes->data()), size)) {
-      LOG(ERROR) << "Cannot read image file \"" << path_ << "\"";
-      return false;
-    }
-    return true;
+    return static_cast<bool>(
+        file.read(reinterpret_cast<char*>(bytes->data()), size));
   }
 
   const std::string path_;
   const ImageSourceOptions options_;
+  std::string last_error_;
 };
 
 }  // namespace
 
 nacre::ImagePtr DecodeImageBytes(const uint8_t* data, size_t size,
-                                 const ImageSourceOptions& options) {
-  if (data && StartsWith(data, size, kJpegSignature))
-    return DecodeJpeg(data, size, options);
-  if (data && StartsWith(data, size, kPngSignature))
-    return DecodePng(data, size, options);
-  LOG(ERROR) << "Cannot decode image: not a JPEG or PNG stream";
+                                 const ImageSourceOptions& options,
+                                 std::string* error) {
+  std::string why;
+  nacre::ImagePtr image;
+  if (data && StartsWith(data, size, kJpegSignature)) {
+    image = DecodeJpeg(data, size, options, &why);
+  } else if (data && StartsWith(data, size, kPngSignature)) {
+    image = DecodePng(data, size, options, &why);
+  } else {
+    why = "not a JPEG or PNG stream";
+  }
+  if (image) return image;
+  LOG(ERROR) << "Cannot decode image: " << why;
+  if (error) *error = why;
   return nacre::ImagePtr();
 }
 

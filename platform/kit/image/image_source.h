@@ -39,6 +39,12 @@ class ImageSource {
   // read or decoded or is too large. Each call decodes again.
   virtual nacre::ImagePtr DecodeImage() = 0;
 
+  // Returns why the last DecodeImage gave an empty result, in words for a
+  // user ("not a JPEG or PNG stream", "the JPEG data is truncated or damaged
+  // (...)", "20000 x 20000 exceeds the limit of 268435456 pixels"); empty
+  // after a success, before the first call, or where a source does not say.
+  virtual std::string GetLastError() const { return std::string(); }
+
   // A source reading the file at `path` when it decodes. A file larger than
   // max_pixels x 4 bytes plus 1 MiB is refused unread.
   static std::unique_ptr<ImageSource> FromFile(
@@ -49,9 +55,12 @@ class ImageSource {
 };
 
 // Decodes `size` bytes at `data` as ImageSource does; the shared core of the
-// sources, for callers that hold the bytes themselves.
+// sources, for callers that hold the bytes themselves. On failure the
+// result is empty, the reason is logged as "Cannot decode image: <reason>"
+// and, when `error` is not null, stored in `*error`.
 nacre::ImagePtr DecodeImageBytes(const uint8_t* data, size_t size,
-                                 const ImageSourceOptions& options);
+                                 const ImageSourceOptions& options,
+                                 std::string* error = nullptr);
 
 }  // namespace vr
 

@@ -77,26 +77,42 @@ TEST(ImageSource, GivesAnEmptyResultForBadInput) {
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
+    const char* why;  // How the reason starts.
   };
   const Case kCases[] = {
-      {"empty", {}},
-      {"text", {'h', 'e', 'l', 'l', 'o'}},
-      {"jpeg signature only", {0xFF, 0xD8, 0xFF}},
-      {"png signature only", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}},
+      {"empty", {}, "not a JPEG or PNG stream"},
+      {"text", {'h', 'e', 'l', 'l', 'o'}, "not a JPEG or PNG stream"},
+      {"jpeg signature only",
+       {0xFF, 0xD8, 0xFF},
+       "its header is truncated or gives no pixels"},
+      {"png signature only",
+       {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'},
+       "the PNG data is truncated or damaged ("},
       {"jpeg truncated",
-       std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + jpeg.size() / 2)},
-      {"jpeg garbled", jpeg_garbled},
+       std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + jpeg.size() / 2),
+       "the JPEG data is truncated or damaged ("},
+      {"jpeg garbled", jpeg_garbled, "the JPEG data is truncated or damaged ("},
       {"png truncated",
-       std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2)},
-      {"png bad crc", png_bad_crc},
+       std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2),
+       "the PNG data is truncated or damaged ("},
+      {"png bad crc", png_bad_crc, "the PNG data is truncated or damaged ("},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     ScopedLogCapture log;
-    EXPECT_FALSE(
-        ImageSource::FromBytes(c.bytes, ImageSourceOptions())->DecodeImage());
-    EXPECT_FALSE(log.entries().empty());
+    const std::unique_ptr<ImageSource> source =
+        ImageSource::FromBytes(c.bytes, ImageSourceOptions());
+    EXPECT_FALSE(source->DecodeImage());
+    const std::string why = source->GetLastError();
+    EXPECT_EQ(why.rfind(c.why, 0), 0u) << why;
+    EXPECT_TRUE(log.Contains(nacre::LogSeverity::kError,
+                             "Cannot decode image: " + why));
   }
+  // A success clears the reason.
+  const std::unique_ptr<ImageSource> good =
+      ImageSource::FromBytes(png, ImageSourceOptions());
+  EXPECT_TRUE(good->DecodeImage());
+  EXPECT_EQ(good->GetLastError(), "");
 }
 
 // Overwrites the 16-bit big-endian value at `offset`.
@@ -123,7 +139,11 @@ TEST(ImageSource, RefusesImagesBeyondTheLimitFromTheirHeaders) {
   for (const std::vector<uint8_t>& encoded :
        {EncodeJpeg(rgb, 20, 10, 90), EncodePng(rgb, 20, 10, 3)}) {
     ScopedLogCapture log;
-    EXPECT_FALSE(ImageSource::FromBytes(encoded, small)->DecodeImage());
+    const std::unique_ptr<ImageSource> source =
+        ImageSource::FromBytes(encoded, small);
+    EXPECT_FALSE(source->DecodeImage());
+    EXPECT_EQ(source->GetLastError(),
+              "20 x 10 exceeds the limit of 199 pixels");
     EXPECT_TRUE(log.Contains(nacre::LogSeverity::kError,
                              "Cannot decode image: 20 x 10 exceeds the limit "
                              "of 199 pixels"));
@@ -162,8 +182,10 @@ TEST(ImageSource, ReadsFiles) {
   EXPECT_EQ(image->GetWidth(), 16u);
 
   ScopedLogCapture log;
-  EXPECT_FALSE(
-      ImageSource::FromFile(path, ImageSourceOptions())->DecodeImage());
+  const std::unique_ptr<ImageSource> missing =
+      ImageSource::FromFile(path, ImageSourceOptions());
+  EXPECT_FALSE(missing->DecodeImage());
+  EXPECT_EQ(missing->GetLastError(), "cannot read the file");
   EXPECT_TRUE(
       log.Contains(nacre::LogSeverity::kError,
                    std::string("Cannot read image file \"") + path + "\""));

@@ -12,7 +12,9 @@
 #define PLATFORM_KIT_SESSION_VR_SESSION_IMPL_H_
 
 #include <memory>
+#include <utility>
 
+#include "display/composite_hmd.h"
 #include "platform/kit/session/head_pose_source.h"
 #include "platform/kit/session/offscreen_framebuffer.h"
 #include "platform/nacre/base/shared_ptr.h"
@@ -51,6 +53,13 @@ class VrSessionImpl {
 
   // Returns the event manager, or null when the session has none.
   EventManagerImpl* GetEventManagerImpl() const { return event_manager_.get(); }
+  // Shares ownership of the viewer and screen the session shows on (may be
+  // null: none).
+  void SetCompositeHmd(std::shared_ptr<const CompositeHmd> hmd) {
+    hmd_ = std::move(hmd);
+  }
+  // Returns the viewer and screen, or null when the session has none.
+  const CompositeHmd* GetCompositeHmd() const { return hmd_.get(); }
   // Returns the framebuffer the application draws into, or null.
   OffscreenFramebuffer* GetMutableOffscreenFramebuffer() const {
     return framebuffer_.get();
@@ -62,6 +71,7 @@ class VrSessionImpl {
   nacre::SharedPtr<nacre::Frame> frame_;
   std::unique_ptr<OffscreenFramebuffer> framebuffer_;
   std::shared_ptr<EventManagerImpl> event_manager_;
+  std::shared_ptr<const CompositeHmd> hmd_;
 };
 
 }  // namespace lumo

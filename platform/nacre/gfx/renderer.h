@@ -1,13 +1,49 @@
-// Stand-in for the graphics library's renderer of one GL context: it holds
-// the context's graphics manager and knows the GL id of each resource.
+// Renderer: draws scene graphs in the GL context of its graphics manager and
+// knows the GL name of each resource it made there.
+//
+//   SharedPtr<Renderer> renderer(new Renderer(graphics_manager));
+//   glViewport(...);  // or the framebuffer's own size
+//   renderer->DrawScene(root);
+//   ImagePtr pixels = renderer->ReadPixels(Range<2, int>(...));
+//
+// Drawing. A node is drawn with what it and its ancestors set: the nearest
+// shader program, every capability of the nearest state table that set it
+// (kBlend, kDepthTest and kCullFace switch GL_BLEND, GL_DEPTH_TEST and
+// GL_CULL_FACE; one that none set is off), and for each active uniform of
+// the program the value of the nearest uniform of that name (a node's own
+// uniforms over its parent's). Texture uniforms feed sampler2D uniforms,
+// each texture on its own texture unit; float, int and 4x4 matrix uniforms
+// feed the program's float, int and mat4 uniforms; an active uniform with
+// no value, or one of another type, keeps the GL default. Each shape of the
+// node is drawn as triangles, its positions feeding the attribute
+// "aVertex", its texture coordinates "aTexCoords" and its normals
+// "aNormal" (those the program has). Children are drawn after their parent,
+// in order. A node without a program, or whose program failed to build,
+// draws nothing itself.
+//
+// Resources. Textures, shape buffers and programs are made in the context
+// the first time they are drawn (or a texture's GL name is asked for) and
+// kept, with a reference to what they were made from, until the renderer is
+// destroyed; a texture's images are uploaded then, once.
+//
+// A renderer whose graphics manager has no context issues no GL calls:
+// DrawScene does nothing, ReadPixels returns an empty pointer and textures
+// get the GL names 1, 2, ... in the order they are first asked for.
 // Thread safety: the render thread only.
 #ifndef PLATFORM_NACRE_GFX_RENDERER_H_
 #define PLATFORM_NACRE_GFX_RENDERER_H_
 
-#include <unordered_map>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "platform/nacre/base/shared_ptr.h"
 #include "platform/nacre/gfx/graphics_manager.h"
+#include "platform/nacre/math/range.h"
+#include "platform/nacre/scene/image.h"
+#include "platform/nacre/scene/node.h"
+#include "platform/nacre/scene/shader_program.h"
+#include "platform/nacre/scene/shape.h"
 #include "platform/nacre/scene/texture.h"
 
 namespace nacre {
@@ -21,16 +57,63 @@ class Renderer : public Referent {
     return graphics_manager_;
   }
 
-  // Returns the GL id of `texture`, assigning the next free one (1, 2, ...)
-  // the first time a texture is asked for. Returns 0 for a null texture.
-  // Ids are kept by address and never released: a texture made where a
-  // freed one lived gets that one's id.
+  // Returns the GL name of `texture`, making the GL texture the first time:
+  // level 0 (and any further level set) uploaded from its images, or, for a
+  // level-0 image without data, storage of its size and format without
+  // pixels (a render target); filtered and wrapped as its sampler says
+  // (nearest and repeat without one). Returns 0 for a null texture.
   unsigned GetResourceGlId(Texture* texture);
 
+  // Draws the tree under `root` into the bound framebuffer and viewport.
+  void DrawScene(const NodePtr& root);
+
+  // Returns the RGBA pixels of `rect` of the bound framebuffer (GL window
+  // coordinates: y = 0 is the bottom row) as an image stored top row first;
+  // empty without a context.
+  ImagePtr ReadPixels(const Range<2, int>& rect) const;
+
+ protected:
+  // Deletes the GL objects it made iff the context is current.
+  ~Renderer() override;
+
  private:
+  struct TextureEntry {
+    TexturePtr texture;  // Keeps the address, and so the key, unique.
+    unsigned gl_id = 0;
+  };
+  struct ShapeEntry {
+    ShapePtr shape;
+    unsigned buffers[4] = {0, 0, 0, 0};  // Positions, tex coords, normals,
+                                         // indices.
+    unsigned index_type = 0;             // GL_UNSIGNED_SHORT or _INT.
+    int index_count = 0;
+  };
+  struct ActiveUniform {
+    std::string name;
+    unsigned type = 0;
+    int location = -1;
+  };
+  struct ProgramEntry {
+    ShaderProgramPtr program;
+    std::vector<ActiveUniform> uniforms;
+    int attributes[3] = {-1, -1, -1};  // aVertex, aTexCoords, aNormal.
+  };
+  struct DrawState;
+
+  bool HasContext() const { return graphics_manager_->HasContext(); }
+  void DrawNode(const Node& node, DrawState state);
+  void DrawShape(const ProgramEntry& program, const DrawState& state,
+                 const ShapePtr& shape);
+  // Returns the entry of `program` in the current context, or null iff it
+  // has no GL program.
+  const ProgramEntry* GetProgram(const ShaderProgramPtr& program);
+  const ShapeEntry& GetShape(const ShapePtr& shape);
+
   const SharedPtr<GraphicsManager> graphics_manager_;
-  std::unordered_map<const Texture*, unsigned> texture_ids_;
-  unsigned last_texture_id_ = 0;
+  std::map<const Texture*, TextureEntry> textures_;
+  std::map<const Shape*, ShapeEntry> shapes_;
+  std::map<const ShaderProgram*, ProgramEntry> programs_;
+  unsigned last_texture_id_ = 0;  // Without a context.
 };
 
 }  // namespace nacre

@@ -46,7 +46,8 @@ ShapePtr BuildEllipsoidShape(const EllipsoidSpec& spec) {
       const double s =
           static_cast<double>(column) / static_cast<double>(columns);
       const double lon = lon_start + s * lon_span;
-      const double direction[3] = {std::cos(lat) * std::sin(lon), std::sin(lat),
+      const double direction[3] = {-std::cos(lat) * std::sin(lon),
+                                   std::sin(lat),
                                    -std::cos(lat) * std::cos(lon)};
       Vector<3, float> local;
       Vector<3, float> normal;

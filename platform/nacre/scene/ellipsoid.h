@@ -7,8 +7,10 @@
 //   ShapePtr piece = BuildEllipsoidShape(spec);
 //
 // Geometry: the point at longitude lon and latitude lat lies in the
-// direction (cos lat * sin lon, sin lat, -cos lat * cos lon), so latitude +90
-// is +y and longitude 0 on the equator is -z; each axis is then multiplied
+// direction (-cos lat * sin lon, sin lat, -cos lat * cos lon), so latitude +90
+// is +y, longitude 0 on the equator is -z and longitude +90 is -x: seen from
+// the centre, looking along -z with +y up, longitude grows to the left, as
+// on a globe seen from inside. Each axis is then multiplied
 // by half of `size` (size is the full extent), by `scale`, rotated by
 // `rotation` and moved by `translation`. The piece is cut into
 // `longitude_segment_count` columns of equal angle between longitude_start

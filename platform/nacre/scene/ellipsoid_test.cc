@@ -17,7 +17,7 @@ float Length(const Vector<3, float>& v) { return std::sqrt(Dot(v, v)); }
 void ToAngles(const Point<3, float>& p, double* lon, double* lat) {
   const double r = Length(p - Point<3, float>());
   *lat = std::asin(p[1] / r) * 180.0 / M_PI;
-  *lon = std::atan2(p[0], -p[2]) * 180.0 / M_PI;
+  *lon = std::atan2(-p[0], -p[2]) * 180.0 / M_PI;
 }
 
 TEST(BuildEllipsoidShape, DefaultSpecIsAWholeSphereOfDiameterOne) {

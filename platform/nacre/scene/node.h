@@ -58,6 +58,7 @@ class Node : public Referent, public Allocatable {
   bool SetUniformValue(size_t index, const T& value) {
     return index < uniforms_.size() && uniforms_[index].SetValue(value);
   }
+  const std::vector<Uniform>& GetUniforms() const { return uniforms_; }
   // Returns the first uniform named `name`, or null.
   const Uniform* FindUniform(const std::string& name) const;
 

@@ -19,7 +19,10 @@ ShaderProgramPtr ShaderManager::CreateShaderProgram(
                                     : "no fragment source");
     return ShaderProgramPtr();
   }
-  return ShaderProgramPtr(new ShaderProgram(name, registry, vertex, fragment));
+  ShaderProgramPtr program(new ShaderProgram(name, registry, vertex, fragment));
+  // Builds in the current context, if any, logging what the driver reports.
+  program->GetGlId();
+  return program;
 }
 
 }  // namespace nacre

@@ -1,5 +1,9 @@
-// ShaderManager: builds shader programs from source composers.
-// Thread safety: CreateShaderProgram may be called from any thread.
+// ShaderManager: builds shader programs from source composers. Called with
+// a GL context current, it also compiles and links the program with the
+// driver at once, so that a broken source is reported where the program is
+// made; otherwise the program is built where it is first drawn.
+// Thread safety: CreateShaderProgram may be called from any thread; it
+// issues GL calls only on a thread with a current context.
 #ifndef PLATFORM_NACRE_SCENE_SHADER_MANAGER_H_
 #define PLATFORM_NACRE_SCENE_SHADER_MANAGER_H_
 
@@ -19,7 +23,10 @@ class ShaderManager : public Referent {
   // Returns a program named `name` whose sources the two composers produce
   // and whose inputs `registry` names. Returns an empty pointer and logs an
   // error iff a composer is empty or produces no source, or `registry` is
-  // empty.
+  // empty. With a GL context current, the program is compiled and linked
+  // now: a failure is logged at error severity with the driver's message
+  // ("Cannot compile the fragment shader of program \"name\": ...") and
+  // the program is returned without a GL program (its GetGlId is 0).
   ShaderProgramPtr CreateShaderProgram(
       const std::string& name, const ShaderInputRegistryPtr& registry,
       const ShaderSourceComposerPtr& vertex_composer,
