@@ -64,7 +64,7 @@ class LocalHttpsServer {
 
   // Starts serving on `port` (0 for any free port) and returns the port, or
   // 0 when the port cannot be bound.
-  int Start(int port = 0);
+  [[nodiscard]] int Start(int port = 0);
   // Stops serving and waits for the server's threads; the port is then
   // closed. Does nothing when not started.
   void Stop();
