@@ -12,9 +12,18 @@
 #       "threaded", which the ThreadSanitizer build runs.
 #   kit_bench(<name> SOURCES ... [DEPS ...])
 #       A Google Benchmark program (built, never run by CTest).
-#   kit_fuzz(<name> SOURCES ... [DEPS ...] CORPUS <dir>)
-#       A libFuzzer target when KIT_FUZZ is on; otherwise a CTest test that
-#       replays every file of CORPUS through the same entry point.
+#   kit_fuzz(<name> SOURCES ... [DEPS ...] CORPUS <dir> [DICT <file>]
+#            [MAX_LEN <bytes>])
+#       A libFuzzer target when KIT_FUZZ is on, with a target `fuzz_<name>`
+#       that runs it for KIT_FUZZ_SECONDS on a working corpus in the build
+#       tree, seeded from CORPUS, with the dictionary DICT and inputs of up
+#       to MAX_LEN bytes (libFuzzer's default is 4096). Otherwise a CTest
+#       test that replays every file of CORPUS through the same entry point.
+#
+# A KIT_FUZZ build compiles every target with coverage instrumentation, so
+# that the fuzzers see the edges of the libraries they link, not only their
+# own. Configure it with clang: -DKIT_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++
+# -DCMAKE_C_COMPILER=clang, usually with KIT_SANITIZE="address;undefined".
 #
 # In the libc++ build (cmake/libcxx.cmake) each helper skips a target that is
 # left out there or that lists a left-out target in DEPS.
@@ -37,6 +46,12 @@ if(KIT_SANITIZE)
   add_link_options(-fsanitize=${_kit_sanitizers})
 endif()
 
+if(KIT_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  add_link_options(-fsanitize=fuzzer-no-link)
+  set(KIT_FUZZ_SECONDS 600 CACHE STRING "Run time of each fuzz_<name> target")
+endif()
+
 set_property(GLOBAL PROPERTY KIT_MODULES "")
 set_property(GLOBAL PROPERTY KIT_THREADED_TESTS "")
 set_property(GLOBAL PROPERTY KIT_TARGETS "")
@@ -45,7 +60,8 @@ set_property(GLOBAL PROPERTY KIT_TARGETS "")
 # follow, is left out of this build: it is on the left-out list, or one of its
 # DEPS is. A target left out this way joins the list, so its dependents follow.
 function(_kit_left_out out name)
-  cmake_parse_arguments(ARG "THREADED" "CORPUS" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADED" "CORPUS;DICT;MAX_LEN" "SOURCES;DEPS"
+                        ${ARGN})
   get_property(left_out GLOBAL PROPERTY KIT_LEFT_OUT)
   set(result FALSE)
   foreach(item IN ITEMS ${name} LISTS ARG_DEPS)
@@ -147,13 +163,26 @@ function(kit_fuzz name)
   if(left_out)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "CORPUS;DICT;MAX_LEN" "SOURCES;DEPS" ${ARGN})
   if(KIT_FUZZ)
     add_executable(${name} ${ARG_SOURCES})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS})
     _kit_configure_target(${name})
+    set(flags -max_total_time=${KIT_FUZZ_SECONDS} -print_final_stats=1)
+    if(ARG_DICT)
+      list(APPEND flags -dict=${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DICT})
+    endif()
+    if(ARG_MAX_LEN)
+      list(APPEND flags -max_len=${ARG_MAX_LEN})
+    endif()
+    set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+    add_custom_target(fuzz_${name}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${work}
+      COMMAND ${name} ${flags} ${work} ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_CORPUS}
+      DEPENDS ${name}
+      USES_TERMINAL)
   elseif(KIT_BUILD_TESTS)
     add_executable(${name}_replay ${ARG_SOURCES}
                    ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay_main.cc)

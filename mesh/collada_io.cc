@@ -1,5 +1,7 @@
 #include "mesh/collada_io.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "mesh/internal/float_text.h"
+#include "mesh/internal/xml_depth.h"
 
 namespace {
 
@@ -572,23 +575,88 @@ std::string IndexListText(const std::vector<int32_t>& indices, int inputs) {
   return text;
 }
 
+// ---------------------------------------------------------------------------
+// Reading text
+
+// Reads the regular file at `path` into `text`. Returns false when it
+// cannot be opened or read, is no regular file (a directory, or a device
+// such as /dev/zero, which would never end) or is empty: as the library's
+// file loading, which takes the length from the end of the file.
+bool ReadFile(const char* path, std::string* text) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return false;
+  struct stat info;
+  const bool regular =
+      fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) &&
+      info.st_size > 0 &&
+      static_cast<uint64_t>(info.st_size) < std::numeric_limits<size_t>::max();
+  bool read = false;
+  if (regular) {
+    text->resize(static_cast<size_t>(info.st_size));
+    read = std::fread(text->data(), 1, text->size(), file) == text->size();
+  }
+  std::fclose(file);
+  return read;
+}
+
+// Turns "\r\n" and a lone "\r" into "\n", as the library's file loading
+// does.
+void NormalizeLineEnds(std::string* text) {
+  size_t out = text->find('\r');
+  if (out == std::string::npos) return;
+  for (size_t in = out; in < text->size(); ++in) {
+    char c = (*text)[in];
+    if (c == '\r') {
+      c = '\n';
+      if (in + 1 < text->size() && (*text)[in + 1] == '\n') ++in;
+    }
+    (*text)[out++] = c;
+  }
+  text->resize(out);
+}
+
+// Parses `text` into `doc` unless the library would take too long or need
+// too much stack: it parses recursively, one level of the call stack per
+// open element, and walks up to the document for every node it makes.
+// Returns false when the text nests deeper than kDaeMaxNesting or costs
+// more than kDaeMaxWorkPerByte, or when the library returns null with an
+// error (it also returns null for a document that ends right after its
+// root element). `text` gets NUL bytes appended, since the library steps
+// over a multi-byte character by its lead byte alone, up to three bytes
+// past the text's terminator.
+bool ParseBounded(std::string* text, TiXmlDocument* doc) {
+  constexpr size_t kMaxDepth = kDaeMaxNesting;
+  // A small document may nest to the limit, whatever its size.
+  const uint64_t max_work = kDaeMaxWorkPerByte * uint64_t{text->size()} +
+                            2 * uint64_t{kMaxDepth} * kMaxDepth;
+  const XmlNesting nesting = ScanXmlNesting(*text, kMaxDepth, max_work);
+  if (nesting.depth > kMaxDepth || nesting.work > max_work) return false;
+  text->append(3, '\0');
+  return doc->Parse(text->c_str()) != nullptr || !doc->Error();
+}
+
 }  // namespace
 
 void Import_DAE(const char* path, Mesh* mesh) {
   std::setlocale(LC_NUMERIC, "C");
+  std::string text;
+  if (!ReadFile(path, &text)) {
+    throw std::runtime_error("Could not open input file.");
+  }
+  NormalizeLineEnds(&text);
   TiXmlDocument doc(path);
-  if (!doc.LoadFile()) throw std::runtime_error("Could not open input file.");
+  if (!ParseBounded(&text, &doc) || doc.Error()) {
+    throw std::runtime_error("Could not open input file.");
+  }
   Import_DAE(doc, mesh);
 }
 
 void Import_DAE(std::istream& in, Mesh* mesh) {
   std::setlocale(LC_NUMERIC, "C");
-  const std::string text((std::istreambuf_iterator<char>(in)),
-                         std::istreambuf_iterator<char>());
+  std::string text((std::istreambuf_iterator<char>(in)),
+                   std::istreambuf_iterator<char>());
   TiXmlDocument doc("model");
-  // The library also returns null for a document that ends right after its
-  // root element, so its error state tells whether the text was read.
-  if (doc.Parse(text.c_str()) == nullptr && doc.Error()) return;
+  if (!ParseBounded(&text, &doc)) return;
   Import_DAE(doc, mesh);
 }
 
@@ -610,10 +678,16 @@ void Export_DAE(const char* path, Mesh* mesh, Options& options) {
   std::setlocale(LC_NUMERIC, "C");
   TiXmlDocument doc;
   Export_DAE(doc, mesh, options);
-  const bool saved = doc.SaveFile(path);
+  // The library's own SaveFile(path) ignores the result of closing the file,
+  // so a write that the system refuses late would pass for a whole file.
+  std::FILE* file = std::fopen(path, "w");
+  if (file == nullptr) throw std::runtime_error("Could not open output file.");
+  const bool printed = doc.SaveFile(file);
+  const bool closed = std::fclose(file) == 0;
   if (doc.Error()) throw std::runtime_error(doc.ErrorDesc());
-  // The library records no error when the file cannot be opened.
-  if (!saved) throw std::runtime_error("Could not open output file.");
+  if (!printed || !closed) {
+    throw std::runtime_error("Could not write output file.");
+  }
 }
 
 void Export_DAE(std::ostream& out, Mesh* mesh, Options& options) {

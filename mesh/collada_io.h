@@ -9,14 +9,30 @@
 // colours), one visual scene instantiating it and the scene reference; the
 // importer reads it back.
 //
+// Elements may nest at most kDaeMaxNesting (512) deep, the root element
+// being at depth 1; real documents nest a few dozen levels. The XML library
+// walks up to the document for every node it makes, so the markup may also
+// not be both deep and dense: for every piece of markup (a tag, comment or
+// declaration) the number of elements open around it plus one, summed,
+// must stay within kDaeMaxWorkPerByte (16) per byte of text, plus
+// 2 x 512 x 512 for small documents. Real documents sum to well under one
+// per byte. Text beyond either bound counts as text that cannot be parsed,
+// and is refused before the XML library reads it.
+//
 // Failures:
 //   std::runtime_error "Could not open input file."  the path variant of
-//       Import_DAE cannot load well-formed XML (the mesh is untouched);
+//       Import_DAE cannot read the path as a regular file (a missing file,
+//       a directory, a device, an empty file) or finds no well-formed XML
+//       in it (the mesh is untouched);
 //   std::string "Error"  a triangle input names a source that is neither a
 //       `source` nor a `vertices` entry leading to one (the mesh keeps the
 //       geometries appended before);
-//   std::runtime_error with the XML library's error description, or "Could
-//       not open output file.", when the path variant of Export_DAE fails.
+//   std::runtime_error "Could not open output file."  the path variant of
+//       Export_DAE cannot create the file;
+//   std::runtime_error "Could not write output file."  the document did not
+//       all reach the file (a full disk, say);
+//   std::runtime_error with the XML library's error description, when the
+//       library reports one while the path variant of Export_DAE saves.
 // Missing attributes read as empty text or 0, missing elements contribute
 // nothing, and index positions outside an index list read as 0.
 //
@@ -36,11 +52,17 @@
 
 #include "platform/kit/mesh/mesh.h"
 
+// The deepest nesting of elements that the importers read, and the work on
+// markup per byte of text that they allow (both described above).
+inline constexpr int kDaeMaxNesting = 512;
+inline constexpr int kDaeMaxWorkPerByte = 16;
+
 // Loads the document at `path` and imports it into `mesh`.
 void Import_DAE(const char* path, Mesh* mesh);
 
 // Parses the rest of `in` as a document and imports it into `mesh`. Text
-// that is not well-formed XML leaves the mesh untouched and is not reported.
+// that is not well-formed XML, or goes past the bounds above, leaves the
+// mesh untouched and is not reported.
 void Import_DAE(std::istream& in, Mesh* mesh);
 
 // Clears `mesh` and fills it from the parsed document `doc`.

@@ -46,6 +46,14 @@ Mesh ReadDae(const std::string& text) {
   return mesh;
 }
 
+// Returns `depth` nested elements.
+std::string Nested(int depth) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "<a>";
+  for (int i = 0; i < depth; ++i) text += "</a>";
+  return text;
+}
+
 // Wraps the children of one `mesh` element into a document.
 std::string Geometry(const std::string& mesh_children) {
   return "<geometry><mesh>" + mesh_children + "</mesh></geometry>";
@@ -376,6 +384,166 @@ TEST(ImportDae, UnreadableInputLeavesTheMeshUntouched) {
   EXPECT_EQ(mesh.comment, "kept");
 }
 
+std::string Repeated(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// A document whose first geometry holds one triangle and whose asset holds
+// `inner` inside elements that nest `levels` deep below it.
+std::string WithAsset(int levels, const std::string& inner) {
+  return "<COLLADA><asset>" + Repeated("<n>", levels) + inner +
+         Repeated("</n>", levels) + "</asset><library_geometries>" +
+         Geometry(FloatSource("a", "0 0 0 1 0 0 0 1 0", 3) +
+                  "<triangles><input semantic=\"VERTEX\" source=\"#a\" "
+                  "offset=\"0\"/><p>0 1 2</p></triangles>") +
+         "</library_geometries></COLLADA>";
+}
+
+// A document as above whose deepest element is at `depth`.
+std::string NestedDocument(int depth) {
+  return WithAsset(depth - 3, "<leaf/>");
+}
+
+// Writes `text` to a file of its own; the file is removed afterwards.
+class TempFile {
+ public:
+  explicit TempFile(const std::string& text)
+      : path_(testing::TempDir() + "/collada_io_test_" +
+              testing::UnitTest::GetInstance()->current_test_info()->name() +
+              ".dae") {
+    std::ofstream(path_, std::ios::binary) << text;
+  }
+  ~TempFile() { std::remove(path_.c_str()); }
+  const char* path() const { return path_.c_str(); }
+
+ private:
+  std::string path_;
+};
+
+TEST(ImportDae, HostileFilesGiveTheUnreadableDocumentResult) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool readable;
+  };
+  std::string unclosed;
+  for (int i = 0; i < 100000; ++i) unclosed += "<a>";
+  // 200,000 pieces of markup with about 500 elements open around each: the
+  // library would walk some 10^8 steps for 800 KB.
+  const std::string dense_elements = WithAsset(500, Repeated("<e/>", 200000));
+  const std::string dense_markup = WithAsset(500, Repeated("<!>", 200000));
+  // Elements of a typical size, 20 deep: far within the bound.
+  const std::string wide =
+      WithAsset(20, Repeated("<node id=\"n\"><matrix>1 0 0 0 0 1 0 0 0 0 1 0 "
+                             "0 0 0 1</matrix></node>",
+                             20000));
+  const Case kCases[] = {
+      {"nesting at the limit", NestedDocument(kDaeMaxNesting), true},
+      {"nesting one past the limit", NestedDocument(kDaeMaxNesting + 1), false},
+      {"100,000 nested elements", Nested(100000), false},
+      {"100,000 unclosed elements", unclosed, false},
+      {"dense markup near the limit", dense_elements, false},
+      {"dense other markup near the limit", dense_markup, false},
+      {"wide document of moderate depth", wide, true},
+      {"empty", "", false},
+      {"unclosed element", "<COLLADA><unclosed></COLLADA>", false},
+      {"not XML", "not xml <", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Mesh mesh;
+    mesh.comment = "kept";
+    std::istringstream in(c.text);
+    Import_DAE(in, &mesh);
+    EXPECT_EQ(mesh.comment, c.readable ? "" : "kept");
+    EXPECT_EQ(mesh.indices.size(), c.readable ? 3u : 0u);
+
+    const TempFile file(c.text);
+    Mesh from_file;
+    from_file.comment = "kept";
+    if (c.readable) {
+      Import_DAE(file.path(), &from_file);
+      EXPECT_EQ(from_file.indices.size(), 3u);
+    } else {
+      EXPECT_THAT([&] { Import_DAE(file.path(), &from_file); },
+                  ThrowsMessage<std::runtime_error>(
+                      StrEq("Could not open input file.")));
+      EXPECT_EQ(from_file.comment, "kept");
+    }
+  }
+}
+
+TEST(ImportDae, PathsThatAreNoReadableFileThrow) {
+  for (const char* path :
+       {"/nonexistent/dir/in.dae", "/", "/dev/null", "/dev/zero"}) {
+    SCOPED_TRACE(path);
+    Mesh mesh;
+    mesh.comment = "kept";
+    EXPECT_THAT(
+        [&] { Import_DAE(path, &mesh); },
+        ThrowsMessage<std::runtime_error>(StrEq("Could not open input file.")));
+    EXPECT_EQ(mesh.comment, "kept");
+  }
+}
+
+TEST(ImportDae, FileVariantReadsLineEndsAsTheLibraryLoadsThem) {
+  const TempFile file(
+      "<COLLADA>\r\n<library_geometries>\r" +
+      Geometry(FloatSource("a", "0 0 0\r\n1 0 0\r0 1 0", 3) +
+               "<triangles><input semantic=\"VERTEX\" source=\"#a\" "
+               "offset=\"0\"/><p>2\r1\r\n0</p></triangles>") +
+      "</library_geometries></COLLADA>\r\n");
+  Mesh mesh;
+  Import_DAE(file.path(), &mesh);
+  EXPECT_EQ(mesh.indices, (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(Flatten(mesh.vertices),
+            (std::vector<float>{0, 1, 0, 1, 0, 0, 0, 0, 0}));
+}
+
+TEST(ImportDae, ClearsTheMeshItFills) {
+  Mesh mesh = OneTriangle();
+  mesh.colors.resize(3);
+  mesh.vertices.resize(5);
+  const std::string document =
+      Document(Geometry(FloatSource("a", "4 5 6", 3) +
+                        "<triangles><input semantic=\"VERTEX\" source=\"#a\" "
+                        "offset=\"0\"/><p>0 0 0</p></triangles>"));
+  std::istringstream in(document);
+  Import_DAE(in, &mesh);
+  EXPECT_EQ(mesh.comment, "");
+  EXPECT_EQ(mesh.indices, (std::vector<int32_t>{0, 0, 0}));
+  EXPECT_EQ(Flatten(mesh.vertices), (std::vector<float>{4, 5, 6}));
+  EXPECT_TRUE(mesh.normals.empty());
+  EXPECT_TRUE(mesh.texCoords.empty());
+  EXPECT_TRUE(mesh.colors.empty());
+}
+
+// Attributes of several digits, each digit 0 to 9 among them, and with a
+// leading sign or space: positions start at value 19 and step by 10, normals
+// start at 29 and step by 3.
+TEST(ImportDae, ReadsAttributesOfSeveralDigits) {
+  std::string values;
+  for (int i = 0; i < 60; ++i) values += std::to_string(i) + " ";
+  const auto source = [&values](const char* id, const char* stride,
+                                const char* offset) {
+    return std::string("<source id=\"") + id + "\"><float_array>" + values +
+           "</float_array><technique_common><accessor stride=\"" + stride +
+           "\" offset=\"" + offset + "\"/></technique_common></source>";
+  };
+  const Mesh mesh = ReadDae(Document(Geometry(
+      source("a", "10", "19") + source("n", "+3", " 29") +
+      "<triangles><input semantic=\"VERTEX\" source=\"#a\" offset=\"0\"/>"
+      "<input semantic=\"NORMAL\" source=\"#n\" offset=\"00\"/>"
+      "<p>0 0 1 1 2 2</p></triangles>")));
+  EXPECT_EQ(mesh.indices, (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(Flatten(mesh.vertices),
+            (std::vector<float>{19, 20, 21, 29, 30, 31, 39, 40, 41}));
+  EXPECT_EQ(Flatten(mesh.normals),
+            (std::vector<float>{29, 30, 31, 32, 33, 34, 35, 36, 37}));
+}
+
 TEST(DaeIo, FileVariantsRoundTripAndReportFailures) {
   const std::string path = testing::TempDir() + "/collada_io_test.dae";
   Mesh mesh = OneTriangle();
@@ -390,6 +558,24 @@ TEST(DaeIo, FileVariantsRoundTripAndReportFailures) {
   EXPECT_THAT(
       [&] { Export_DAE("/nonexistent/dir/out.dae", &mesh, options); },
       ThrowsMessage<std::runtime_error>(StrEq("Could not open output file.")));
+}
+
+TEST(DaeIo, ExportToAFullDeviceThrows) {
+  // A small document fails only when the file is closed, a larger one
+  // already while it is written.
+  Mesh small = OneTriangle();
+  Mesh large;
+  for (int i = 0; i < 20000; ++i) {
+    large.vertices.emplace_back(static_cast<float>(i), 0.5f, 0.25f);
+    large.indices.push_back(i);
+  }
+  Options options;
+  for (Mesh* mesh : {&small, &large}) {
+    SCOPED_TRACE(mesh->vertices.size());
+    EXPECT_THAT([&] { Export_DAE("/dev/full", mesh, options); },
+                ThrowsMessage<std::runtime_error>(
+                    StrEq("Could not write output file.")));
+  }
 }
 
 TEST(DaeIo, ImportersAndFileExporterSetTheNumericLocaleToC) {

@@ -10,8 +10,11 @@
 //
 // Both functions set the process's numeric locale (LC_NUMERIC) to "C" and
 // leave it so. Failures are thrown as std::runtime_error:
-//   "Unable to open PLY file."   the file cannot be opened for reading
-//   "Invalid PLY file."          the header cannot be read
+//   "Unable to open PLY file."   the file cannot be opened for reading, or
+//                                is a directory
+//   "Invalid PLY file."          the header cannot be read, or has a line
+//                                longer than 16 KiB or takes more than 1 MiB
+//                                (endless input such as /dev/zero)
 //   "Empty PLY mesh - invalid file format?"
 //                                no faces or no vertices announced
 //   "Unable to load PLY file."   the body cannot be read, a face has more

@@ -247,6 +247,82 @@ TEST(ImportPly, ReportsFailures) {
   EXPECT_EQ(mesh.comment, "");
 }
 
+TEST(ImportPly, HostileFilesFailQuickly) {
+  const std::string kStart = "ply\nformat ascii 1.0\n";
+  std::string huge_header = kStart;
+  while (huge_header.size() <= (1 << 20)) {
+    huge_header += "comment " + std::string(1000, 'c') + "\n";
+  }
+  struct Case {
+    const char* name;
+    std::string file;
+    const char* error;
+  };
+  const Case kCases[] = {
+      {"header line without end",
+       kStart + "comment " + std::string(1 << 20, 'c'), "Invalid PLY file."},
+      {"header line of 20000 bytes",
+       kStart + "comment " + std::string(20000, 'c') + "\nend_header\n",
+       "Invalid PLY file."},
+      {"header of more than 1 MiB", huge_header + "end_header\n",
+       "Invalid PLY file."},
+      {"only zero bytes", std::string(100000, '\0'), "Invalid PLY file."},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Mesh mesh;
+    mesh.comment = "old";
+    EXPECT_EQ(ReadError(c.file, &mesh), c.error);
+    EXPECT_EQ(mesh.comment, "");
+  }
+
+  struct Path {
+    const char* path;
+    const char* error;
+  };
+  const Path kPaths[] = {{"/dev/zero", "Invalid PLY file."},
+                         {"/", "Unable to open PLY file."},
+                         {"/dev/null", "Invalid PLY file."}};
+  for (const Path& p : kPaths) {
+    SCOPED_TRACE(p.path);
+    Mesh mesh;
+    mesh.comment = "old";
+    EXPECT_THAT([&] { Import_PLY(p.path, &mesh); },
+                ThrowsMessage<std::runtime_error>(StrEq(p.error)));
+    EXPECT_EQ(mesh.comment, "");
+  }
+}
+
+TEST(ImportPly, FillsEveryEntryOfEveryAttribute) {
+  const Mesh mesh = ReadPly(
+      "ply\nformat ascii 1.0\nelement vertex 3\n"
+      "property float x\nproperty float y\nproperty float z\n"
+      "property float nx\nproperty float ny\nproperty float nz\n"
+      "property float s\nproperty float t\n"
+      "property uchar red\nproperty uchar green\nproperty uchar blue\n"
+      "element face 2\nproperty list uchar int vertex_indices\nend_header\n"
+      "1 2 3 4 5 6 7 8 51 102 153\n"
+      "11 12 13 14 15 16 17 18 204 255 0\n"
+      "21 22 23 24 25 26 27 28 1 2 3\n"
+      "3 0 1 2\n3 2 1 0\n");
+  EXPECT_EQ(mesh.indices, (std::vector<int32_t>{0, 1, 2, 2, 1, 0}));
+  EXPECT_EQ(Flatten(mesh.vertices),
+            (std::vector<float>{1, 2, 3, 11, 12, 13, 21, 22, 23}));
+  EXPECT_EQ(Flatten(mesh.normals),
+            (std::vector<float>{4, 5, 6, 14, 15, 16, 24, 25, 26}));
+  EXPECT_EQ(Flatten(mesh.texCoords),
+            (std::vector<float>{7, 8, 17, 18, 27, 28}));
+  const float kColors[3][3] = {{51, 102, 153}, {204, 255, 0}, {1, 2, 3}};
+  ASSERT_EQ(mesh.colors.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(mesh.colors[i].x, kColors[i][0] / 255.0f);
+    EXPECT_EQ(mesh.colors[i].y, kColors[i][1] / 255.0f);
+    EXPECT_EQ(mesh.colors[i].z, kColors[i][2] / 255.0f);
+    EXPECT_EQ(mesh.colors[i].w, 0.0f);
+  }
+}
+
 TEST(ExportPly, WritesHeaderAndVertexLinesInPropertyOrder) {
   Mesh mesh;
   mesh.comment = "  first line \n\n\tthird line  ";

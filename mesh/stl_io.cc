@@ -1,5 +1,7 @@
 #include "mesh/stl_io.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -125,7 +127,11 @@ void MergeCorners(const std::vector<SortVertex>& sorted, Mesh* mesh) {
 
 void Import_STL(const char* path, Mesh* mesh) {
   std::ifstream in(path, std::ios::in | std::ios::binary);
-  if (!in.good()) throw std::runtime_error("Could not open input file.");
+  // A directory opens as a stream on some systems, yet holds no bytes.
+  struct stat info;
+  if (!in.good() || (stat(path, &info) == 0 && S_ISDIR(info.st_mode))) {
+    throw std::runtime_error("Could not open input file.");
+  }
   Import_STL(in, mesh);
 }
 

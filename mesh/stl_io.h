@@ -7,7 +7,8 @@
 // little-endian whatever the host. The numeric locale is never touched.
 //
 // Failures are thrown as std::runtime_error:
-//   "Could not open input file."             the path cannot be read
+//   "Could not open input file."             the path cannot be read or
+//                                            names a directory
 //   "Invalid format - not a valid STL file." shorter than 84 bytes, a length
 //                                            other than 84 + 50 x facet
 //                                            count, or no length at all

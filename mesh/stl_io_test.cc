@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -188,8 +189,82 @@ TEST(ImportStl, RejectsStreamWithoutLength) {
   std::istream in(&buffer);
   Mesh mesh;
   mesh.comment = "old";
-  EXPECT_THROW(Import_STL(in, &mesh), std::runtime_error);
+  EXPECT_THAT([&] { Import_STL(in, &mesh); },
+              ThrowsMessage<std::runtime_error>(
+                  StrEq("Invalid format - not a valid STL file.")));
   EXPECT_EQ(mesh.comment, "");
+}
+
+// A stream that holds only the header of a file of `facets` facets but
+// reports the length of the whole file.
+class HugeFileBuffer : public std::streambuf {
+ public:
+  explicit HugeFileBuffer(uint32_t facets)
+      : header_(StlFile("huge", {}, facets)),
+        length_(84 + 50 * static_cast<std::streamoff>(facets)) {
+    setg(header_.data(), header_.data(), header_.data() + header_.size());
+  }
+
+ protected:
+  pos_type seekoff(off_type offset, std::ios_base::seekdir dir,
+                   std::ios_base::openmode /*which*/) override {
+    if (offset != 0) return -1;
+    if (dir == std::ios_base::end) position_ = length_;
+    if (dir == std::ios_base::beg) {
+      position_ = 0;
+      setg(header_.data(), header_.data(), header_.data() + header_.size());
+    }
+    return position_;
+  }
+  pos_type seekpos(pos_type position, std::ios_base::openmode which) override {
+    return seekoff(position, std::ios_base::beg, which);
+  }
+
+ private:
+  std::string header_;
+  std::streamoff length_;
+  std::streamoff position_ = 0;  // Where the last seek went.
+};
+
+TEST(ImportStl, RejectsMoreCornersThanIndicesCanNumber) {
+  // 3 x 715827883 corners pass 2^31 - 1; one facet fewer fits.
+  HugeFileBuffer buffer(715827883);
+  std::istream in(&buffer);
+  Mesh mesh;
+  EXPECT_THAT([&] { Import_STL(in, &mesh); },
+              ThrowsMessage<std::runtime_error>(StrEq("STL file too large.")));
+  EXPECT_EQ(mesh.comment, "huge");
+  EXPECT_TRUE(mesh.vertices.empty());
+}
+
+TEST(ImportStl, MergesInfinitiesButNeverNaN) {
+  const float inf = INFINITY;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Mesh mesh =
+      ReadStl(StlFile("", {{{inf, 0, 0}, {-inf, 0, 0}, {inf, 0, 0}},
+                           {{0, nan, 0}, {0, nan, 0}, {-inf, 0, 0}},
+                           {{nan, nan, nan}, {0, 0, -nan}, {nan, nan, nan}}}));
+  // -inf, (0, nan, 0) twice, (0, 0, -nan), inf and (nan, nan, nan) twice:
+  // each NaN corner is a vertex of its own.
+  ASSERT_EQ(mesh.vertices.size(), 7u);
+  ASSERT_EQ(mesh.indices.size(), 9u);
+  EXPECT_EQ(mesh.indices[0], mesh.indices[2]);
+  EXPECT_EQ(mesh.indices[1], mesh.indices[5]);
+  const Vector3& plus_inf = mesh.vertices[mesh.indices[0]];
+  const Vector3& minus_inf = mesh.vertices[mesh.indices[1]];
+  EXPECT_EQ(plus_inf.x, inf);
+  EXPECT_EQ(minus_inf.x, -inf);
+  EXPECT_EQ(mesh.indices[1], 0);  // -inf sorts first.
+  std::vector<int32_t> nan_corners = {mesh.indices[3], mesh.indices[4],
+                                      mesh.indices[6], mesh.indices[7],
+                                      mesh.indices[8]};
+  std::sort(nan_corners.begin(), nan_corners.end());
+  EXPECT_EQ(std::adjacent_find(nan_corners.begin(), nan_corners.end()),
+            nan_corners.end());
+  for (int32_t index : nan_corners) {
+    const Vector3& v = mesh.vertices[index];
+    EXPECT_TRUE(std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z));
+  }
 }
 
 TEST(ExportStl, WritesHeaderCountAndFacets) {
@@ -272,10 +347,19 @@ TEST(StlIo, PathsThatCannotBeOpenedThrow) {
   Mesh mesh;
   mesh.comment = "kept";
   Options options;
-  EXPECT_THAT(
-      [&] { Import_STL("/nonexistent/dir/in.stl", &mesh); },
-      ThrowsMessage<std::runtime_error>(StrEq("Could not open input file.")));
-  EXPECT_EQ(mesh.comment, "kept");
+  for (const char* path : {"/nonexistent/dir/in.stl", "/"}) {
+    SCOPED_TRACE(path);
+    EXPECT_THAT(
+        [&] { Import_STL(path, &mesh); },
+        ThrowsMessage<std::runtime_error>(StrEq("Could not open input file.")));
+    EXPECT_EQ(mesh.comment, "kept");
+  }
+  for (const char* path : {"/dev/zero", "/dev/null"}) {
+    SCOPED_TRACE(path);
+    EXPECT_THAT([&] { Import_STL(path, &mesh); },
+                ThrowsMessage<std::runtime_error>(
+                    StrEq("Invalid format - not a valid STL file.")));
+  }
   EXPECT_THAT(
       [&] { Export_STL("/nonexistent/dir/out.stl", &mesh, options); },
       ThrowsMessage<std::runtime_error>(StrEq("Could not open output file.")));

@@ -13,10 +13,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include "mesh/collada_io.h"
+#include "mesh/internal/xml_depth.h"
 #include "mesh/ply_io.h"
 #include "mesh/stl_io.h"
 #include "mesh/testing/independent_scene.h"
@@ -192,6 +194,18 @@ void BM_ImportDae_XmlLoadFileOnly(benchmark::State& state) {
     if (!doc.LoadFile()) state.SkipWithError("LoadFile failed");
   }
 }
+// The nesting scan that the importers run before the XML library parses;
+// it should cost a few percent of BM_ImportDae at most.
+void BM_ImportDae_NestingScanOnly(benchmark::State& state) {
+  std::ifstream in(DaeFile(), std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)),
+                         std::istreambuf_iterator<char>());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        ScanXmlNesting(text, kDaeMaxNesting, UINT64_MAX).work);
+  }
+  state.counters["bytes"] = static_cast<double>(text.size());
+}
 void BM_ImportDae_Independent(benchmark::State& state) {
   ImportTheirs(state, DaeFile(), 0);
 }
@@ -252,6 +266,7 @@ MESH_BENCHMARK(BM_ImportPlyAscii);
 MESH_BENCHMARK(BM_ImportPlyAscii_Independent);
 MESH_BENCHMARK(BM_ImportDae);
 MESH_BENCHMARK(BM_ImportDae_XmlLoadFileOnly);
+MESH_BENCHMARK(BM_ImportDae_NestingScanOnly);
 MESH_BENCHMARK(BM_ImportDae_Independent);
 MESH_BENCHMARK(BM_ExportStl);
 MESH_BENCHMARK(BM_ExportStl_Independent);

@@ -1,16 +1,43 @@
 // Feeds arbitrary bytes to the COLLADA stream reader and writes back what it
-// read, also after a failure.
+// read, also after a failure. It also checks the nesting bound against the
+// XML library: whatever text the bound lets through, the library's tree is
+// never deeper than the scan said.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
 #include "mesh/collada_io.h"
 #include "mesh/fuzz/write_back.h"
+#include "mesh/internal/xml_depth.h"
+#include "mesh/testing/xml_tree_depth.h"
+
+namespace {
+
+void CheckDepthBound(const std::string& text) {
+  const size_t limit = kDaeMaxNesting;
+  const size_t scanned = ScanXmlNesting(text, limit, UINT64_MAX).depth;
+  if (scanned > limit) return;
+  bool error;
+  const size_t depth = XmlTreeDepth(text, &error);
+  // An element that fails inside its start tag is kept in the tree without
+  // having been counted as open.
+  const size_t allowed = error ? scanned + 1 : scanned;
+  if (depth > allowed) {
+    std::fprintf(stderr, "tree depth %zu, scan %zu\n", depth, scanned);
+    std::abort();
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  CheckDepthBound(text);
+  std::istringstream in(text);
   Mesh mesh;
   try {
     Import_DAE(in, &mesh);

@@ -1,5 +1,8 @@
 #include "platform/rply/rply.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cstdint>
@@ -193,20 +196,25 @@ struct t_ply_ {
     return true;
   }
 
-  // Reads one header line without its line ending. False at end of file.
-  bool ReadLine(std::string* line) {
+  // Reads one header line without its line ending and adds the bytes it
+  // took, line feed included, to `*taken`. False at end of file, and when
+  // the line with its line feed would take more than `max_bytes`.
+  bool ReadLine(std::string* line, size_t max_bytes, size_t* taken) {
     line->clear();
     for (;;) {
       const char* start = buffer.data() + pos;
       const void* newline = std::memchr(start, '\n', end - pos);
+      const size_t length = newline != nullptr
+                                ? static_cast<const char*>(newline) - start
+                                : end - pos;
+      if (line->size() + length >= max_bytes) return false;
+      line->append(start, length);
       if (newline != nullptr) {
-        const size_t length = static_cast<const char*>(newline) - start;
-        line->append(start, length);
         pos += length + 1;
+        *taken += line->size() + 1;
         if (!line->empty() && line->back() == '\r') line->pop_back();
         return true;
       }
-      line->append(start, end - pos);
       pos = end;
       if (!Refill()) return false;
     }
@@ -425,6 +433,13 @@ bool t_ply_::ReadProperty(t_ply_property_* property,
 
 p_ply ply_open(const char* name, p_ply_error_cb error_cb) {
   FILE* file = std::fopen(name, "rb");
+  // A directory opens as a stream on some systems, yet holds no bytes.
+  struct stat info;
+  if (file != nullptr &&
+      (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode))) {
+    std::fclose(file);
+    file = nullptr;
+  }
   if (file == nullptr) {
     if (error_cb != nullptr) error_cb(nullptr, "Unable to open file");
     return nullptr;
@@ -440,15 +455,21 @@ int ply_read_header(p_ply ply) {
   if (ply->header_read) return 0;
   ply->header_read = true;
   std::string line;
-  if (!ply->ReadLine(&line) || line != "ply") {
+  size_t taken = 0;  // Bytes of the header read so far.
+  const auto next_line = [&] {
+    return ply->ReadLine(
+        &line, std::min(kPlyMaxHeaderBytes - taken, kPlyMaxHeaderLineBytes),
+        &taken);
+  };
+  if (!next_line() || line != "ply") {
     ply->Error("Not a PLY file");
     return 0;
   }
   bool done = false;
   bool has_format = false;
   while (!done) {
-    if (!ply->ReadLine(&line)) {
-      ply->Error("Header ends before end_header");
+    if (!next_line()) {
+      ply->Error("Header ends early or is too long");
       return 0;
     }
     if (!ply->ParseHeaderLine(line, &done, &has_format)) {

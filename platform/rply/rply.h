@@ -20,6 +20,13 @@
 #ifndef PLATFORM_RPLY_RPLY_H_
 #define PLATFORM_RPLY_RPLY_H_
 
+#include <cstddef>
+
+// Bounds of the header, far above what real files use: endless input (a
+// device, a file without line feeds) fails instead of filling memory.
+inline constexpr size_t kPlyMaxHeaderLineBytes = 16 * 1024;
+inline constexpr size_t kPlyMaxHeaderBytes = 1024 * 1024;
+
 struct t_ply_;
 struct t_ply_argument_;
 struct t_ply_property_;
@@ -35,11 +42,14 @@ typedef void (*p_ply_error_cb)(p_ply ply, const char* message);
 typedef int (*p_ply_read_cb)(p_ply_argument argument);
 
 // Opens the file at `name` for reading. Returns null when it cannot be
-// opened. `error_cb` may be null. The handle is released by ply_close.
+// opened or is a directory. `error_cb` may be null. The handle is released
+// by ply_close.
 p_ply ply_open(const char* name, p_ply_error_cb error_cb);
 
 // Reads the header. Returns 1 on success, 0 when the file is not a PLY file
-// or its header is malformed. Call once, right after ply_open.
+// or its header is malformed, has a line that takes more than
+// kPlyMaxHeaderLineBytes with its line feed, or takes more than
+// kPlyMaxHeaderBytes in all. Call once, right after ply_open.
 int ply_read_header(p_ply ply);
 
 // Returns the comment after `last` (the first when `last` is null), or null

@@ -373,4 +373,62 @@ TEST(Rply, ReadsWordsLongerThanTheBuffer) {
   ply_close(ply);
 }
 
+// Header comment lines that take exactly `bytes` bytes, none longer than
+// 16000 bytes with its line feed. REQUIRES: `bytes` is 0 or at least 10.
+std::string CommentLines(size_t bytes) {
+  std::string lines;
+  while (bytes > 0) {
+    size_t line = bytes > 16010 ? 16000 : bytes;
+    bytes -= line;
+    lines += "comment " + std::string(line - 9, 'c') + "\n";
+  }
+  return lines;
+}
+
+TEST(Rply, BoundsHeaderLinesAndTheHeader) {
+  const std::string kStart = "ply\nformat ascii 1.0\n";
+  const std::string kEnd = "end_header\n";
+  const size_t kFixed = kStart.size() + kEnd.size();
+  struct Case {
+    const char* name;
+    std::string header;
+    int read;
+  };
+  const Case kCases[] = {
+      {"line at the limit",
+       kStart + "comment " + std::string(kPlyMaxHeaderLineBytes - 9, 'c') +
+           "\n" + kEnd,
+       1},
+      {"line one past the limit",
+       kStart + "comment " + std::string(kPlyMaxHeaderLineBytes - 8, 'c') +
+           "\n" + kEnd,
+       0},
+      {"carriage return counts",
+       kStart + "comment " + std::string(kPlyMaxHeaderLineBytes - 9, 'c') +
+           "\r\n" + kEnd,
+       0},
+      {"line without end", kStart + "comment " + std::string(100000, 'c'), 0},
+      {"header at the limit",
+       kStart + CommentLines(kPlyMaxHeaderBytes - kFixed) + kEnd, 1},
+      {"header one past the limit",
+       kStart + CommentLines(kPlyMaxHeaderBytes - kFixed + 1) + kEnd, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempFile file(c.header);
+    p_ply ply = ply_open(file.path(), nullptr);
+    ASSERT_NE(ply, nullptr);
+    EXPECT_EQ(ply_read_header(ply), c.read);
+    ply_close(ply);
+  }
+}
+
+TEST(Rply, EndlessInputAndDirectoriesFail) {
+  p_ply ply = ply_open("/dev/zero", nullptr);
+  ASSERT_NE(ply, nullptr);
+  EXPECT_EQ(ply_read_header(ply), 0);
+  ply_close(ply);
+  EXPECT_EQ(ply_open("/", nullptr), nullptr);
+}
+
 }  // namespace
