@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -13,6 +12,7 @@
 #include "HUD/testing/notice_desk_test_fixture.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "platform/nacre/base/mutex.h"
 #include "platform/uikit/foundation_services.h"
 #include "platform/uikit/run_loop.h"
 #include "platform/uikit_kit/testing/kit_reset.h"
@@ -28,18 +28,18 @@ class RecordingAssertionHandler : public NSAssertionHandler {
                              const std::string& object, const std::string& file,
                              NSInteger line,
                              const std::string& description) override {
-    std::lock_guard<std::mutex> lock(mu_);
+    nacre::MutexLock lock(&mu_);
     reports_.push_back(method + " " + object + " " + file + ":" +
                        std::to_string(line) + " " + description);
   }
   std::vector<std::string> reports() const {
-    std::lock_guard<std::mutex> lock(mu_);
+    nacre::MutexLock lock(&mu_);
     return reports_;
   }
 
  private:
-  mutable std::mutex mu_;
-  std::vector<std::string> reports_;  // Guarded by mu_.
+  mutable nacre::Mutex mu_;
+  std::vector<std::string> reports_ GUARDED_BY(mu_);
 };
 
 class NoticeDeskThreadTest : public hud_testing::NoticeDeskTestFixture {

@@ -1,8 +1,9 @@
 # Build helpers shared by every module folder.
 #
 #   kit_library(<name> [SOURCES ...] [DEPS ...])
-#       A deliverable module of the kit: a static library that also goes into
-#       the umbrella library `corvala`.
+#       A deliverable module of the kit: a static library whose objects also
+#       go into the umbrella library `corvala`. Without SOURCES it is a
+#       header-only INTERFACE library, which the umbrella links instead.
 #   kit_platform_library(<name> [SOURCES ...] [DEPS ...])
 #       A stand-in for something outside the repository (platform/). Without
 #       SOURCES it is a header-only INTERFACE library.
@@ -215,6 +216,12 @@ function(kit_add_umbrella_library name)
   add_library(${name} STATIC ${PROJECT_SOURCE_DIR}/cmake/umbrella.cc)
   _kit_configure_target(${name})
   foreach(module IN LISTS modules)
+    get_target_property(type ${module} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      # A header-only module has no objects: users get it by linking.
+      target_link_libraries(${name} PUBLIC ${module})
+      continue()
+    endif()
     target_sources(${name} PRIVATE $<TARGET_OBJECTS:${module}>)
     # The umbrella carries each module's objects; it needs the module's own
     # dependencies, but not the module archive itself.
@@ -252,18 +259,21 @@ function(kit_add_umbrella_library name)
 endfunction()
 
 # Adds every direct sub-folder of the current folder that has a CMakeLists.txt,
-# base/ first, so a new stand-in folder joins the build without edits here.
-macro(kit_add_subdirectories)
-  file(GLOB _kit_children LIST_DIRECTORIES true RELATIVE
+# base/ first, so a new folder joins the build without edits here. Folders
+# named after EXCLUDE are left to the caller.
+function(kit_add_subdirectories)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
+  file(GLOB children LIST_DIRECTORIES true RELATIVE
        ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
-  list(SORT _kit_children)
-  if("base" IN_LIST _kit_children)
-    list(REMOVE_ITEM _kit_children base)
-    list(PREPEND _kit_children base)
+  list(SORT children)
+  if("base" IN_LIST children)
+    list(REMOVE_ITEM children base)
+    list(PREPEND children base)
   endif()
-  foreach(_kit_child IN LISTS _kit_children)
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_kit_child}/CMakeLists.txt)
-      add_subdirectory(${_kit_child})
+  foreach(child IN LISTS children)
+    if(NOT child IN_LIST ARG_EXCLUDE
+       AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
     endif()
   endforeach()
-endmacro()
+endfunction()

@@ -27,6 +27,9 @@ endif()
 
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-stdlib=libc++>)
 add_link_options($<$<LINK_LANGUAGE:CXX>:-stdlib=libc++>)
+# clang's lock analysis over the annotated locks (platform/nacre/base/
+# thread_annotations.h); the kit's -Werror makes its findings errors.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wthread-safety>)
 # libc++'s own checks of indices and preconditions abort on a fault (level 0
 # of its debug mode: assertions only, the same ABI).
 add_compile_definitions(_LIBCPP_DEBUG=0)

@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
-#include <mutex>
-#include <shared_mutex>
 #include <string>
 #include <utility>
 
 #include "platform/kit/info/cache_directory.h"
 #include "platform/nacre/base/logging.h"
+#include "platform/nacre/base/read_write_lock.h"
+#include "platform/nacre/base/thread_annotations.h"
 #include "platform/nacre/net/request_options.h"
 #include "platform/nacre/net/url.h"
 
@@ -106,19 +106,19 @@ class ServerLogger::Lifeline {
  public:
   // Runs `work` iff End has not been called; End waits until it returns.
   template <typename Work>
-  void RunIfAlive(Work&& work) {
-    std::shared_lock<std::shared_mutex> lock(mu_);
+  void RunIfAlive(Work&& work) EXCLUDES(mu_) {
+    nacre::ReadLockGuard lock(&mu_);
     if (alive_) work();
   }
   // Waits for running work; later RunIfAlive calls do nothing.
-  void End() {
-    std::lock_guard<std::shared_mutex> lock(mu_);
+  void End() EXCLUDES(mu_) {
+    nacre::WriteLockGuard lock(&mu_);
     alive_ = false;
   }
 
  private:
-  std::shared_mutex mu_;
-  bool alive_ = true;  // Guarded by mu_.
+  nacre::ReadWriteLock mu_;
+  bool alive_ GUARDED_BY(mu_) = true;
 };
 
 const std::string ServerLogger::kHarlixUrl = BuildHarlixUrl();
@@ -154,7 +154,7 @@ void ServerLogger::Log(const VREvent_EventType& type,
                        std::shared_ptr<VREvent> event) {
   bool has_hmd_model;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    nacre::MutexLock lock(&mutex_);
     has_hmd_model = !hmd_info_.GetModel().empty();
   }
   if (!has_hmd_model) {
@@ -163,7 +163,7 @@ void ServerLogger::Log(const VREvent_EventType& type,
   LOG(INFO) << "Log Event: " << static_cast<int>(type);
   if (!event) event = std::make_shared<VREvent>();
 
-  std::lock_guard<std::mutex> lock(mutex_);
+  nacre::MutexLock lock(&mutex_);
   pending_events_.push_back(BuildLogEvent(type, event));
   if (task_loop_->IsEmpty()) {
     int64_t delay_ms = 0;
@@ -183,19 +183,19 @@ void ServerLogger::Log(const VREvent_EventType& type,
 }
 
 void ServerLogger::Flush() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  nacre::MutexLock lock(&mutex_);
   if (!pending_events_.empty()) task_loop_->PostNow(UploadTask());
 }
 
 nacre::Cookie* ServerLogger::GetCookie() { return &cookie_; }
 
 void ServerLogger::SetHmdInfo(const HmdInfo& hmd_info) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  nacre::MutexLock lock(&mutex_);
   hmd_info_ = hmd_info;
 }
 
 void ServerLogger::SetUnityInfo(const UnityInfo& unity_info) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  nacre::MutexLock lock(&mutex_);
   unity_info_ = unity_info;
 }
 
@@ -228,7 +228,7 @@ LogEvent ServerLogger::BuildLogEvent(const VREvent_EventType& type,
 }
 
 LogRequest ServerLogger::BuildLogRequest() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  nacre::MutexLock lock(&mutex_);
   LogRequest request;
   request.set_log_source(LogRequest::VR);
   request.set_request_time_ms(WallClockMilliseconds());
@@ -259,7 +259,7 @@ LogRequest ServerLogger::BuildLogRequest() {
 
 void ServerLogger::LogAsync() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    nacre::MutexLock lock(&mutex_);
     if (pending_events_.empty()) return;
   }
   const std::string cookie = cookie_.Get();
@@ -295,7 +295,7 @@ void ServerLogger::LoggingCallback(const std::string& body,
         response.next_request_wait_millis(), 0, kMaxRequestWaitMs);
     const Clock::time_point now = clock_();
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      nacre::MutexLock lock(&mutex_);
       next_request_time_ = SaturatingLater(
           now, Clock::duration(wait_ms * kNanosecondsPerMillisecond));
     }

@@ -12,7 +12,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 
@@ -20,6 +19,7 @@
 #include "platform/kit/base/clock.h"
 #include "platform/kit/info/platform_info.h"
 #include "platform/nacre/base/allocation.h"
+#include "platform/nacre/base/mutex.h"
 #include "platform/nacre/base/shared_ptr.h"
 #include "platform/nacre/net/abstract_network_manager.h"
 #include "platform/nacre/net/cookie.h"
@@ -115,11 +115,13 @@ class ServerLogger {
   friend class ServerLoggerPeer;
   class Lifeline;
 
-  // Both REQUIRE mutex_.
+  // Returns the queued form of `event`, completed in place.
   vesperlog::LogEvent BuildLogEvent(
       const vesperlog::VREvent_EventType& type,
-      const std::shared_ptr<vesperlog::VREvent>& event);
-  vesperlog::LogRequest BuildLogRequest();
+      const std::shared_ptr<vesperlog::VREvent>& event) REQUIRES(mutex_);
+  // Returns a request that carries every queued event, and empties the
+  // queue. Takes mutex_ itself.
+  vesperlog::LogRequest BuildLogRequest() EXCLUDES(mutex_);
   // The upload task, on the task loop's worker.
   void LogAsync();
   // Handles the endpoint's answer, on the network manager's thread.
@@ -132,13 +134,12 @@ class ServerLogger {
   TaskLoop::Task UploadTask();
 
   nacre::Cookie cookie_;
-  HmdInfo hmd_info_;                       // Guarded by mutex_.
-  UnityInfo unity_info_;                   // Guarded by mutex_.
-  Clock::time_point next_request_time_{};  // Guarded by mutex_.
+  HmdInfo hmd_info_ GUARDED_BY(mutex_);
+  UnityInfo unity_info_ GUARDED_BY(mutex_);
+  Clock::time_point next_request_time_ GUARDED_BY(mutex_){};
   const std::shared_ptr<TaskLoop> task_loop_;
-  std::mutex mutex_;
-  nacre::AllocVector<vesperlog::LogEvent>
-      pending_events_;  // Guarded by mutex_.
+  nacre::Mutex mutex_;
+  nacre::AllocVector<vesperlog::LogEvent> pending_events_ GUARDED_BY(mutex_);
   const PlatformInfo platform_info_;
   const nacre::SharedPtr<nacre::AbstractNetworkManager> network_manager_;
   const ClockFunction clock_;

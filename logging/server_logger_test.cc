@@ -5,11 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +18,7 @@
 #include "platform/kit/info/cache_directory.h"
 #include "platform/kit/info/platform_info.h"
 #include "platform/nacre/base/logging.h"
+#include "platform/nacre/base/mutex.h"
 #include "platform/nacre/net/testing/test_endpoint.h"
 #include "runtime/internal/notification.h"
 
@@ -97,19 +96,22 @@ class Endpoint {
   void Stop() { server_.Stop(); }
 
   void SetAnswer(const Answer& answer) {
-    std::lock_guard<std::mutex> lock(mu_);
+    nacre::MutexLock lock(&mu_);
     answer_ = answer;
   }
   // Waits until `count` requests have arrived; returns every one so far.
   std::vector<Received> WaitForRequests(size_t count) {
-    std::unique_lock<std::mutex> lock(mu_);
-    EXPECT_TRUE(cv_.wait_for(lock, Notification::kPatience,
-                             [&] { return received_.size() >= count; }))
+    const auto deadline =
+        std::chrono::steady_clock::now() + Notification::kPatience;
+    nacre::MutexLock lock(&mu_);
+    while (received_.size() < count && cv_.WaitUntil(&mu_, deadline)) {
+    }
+    EXPECT_GE(received_.size(), count)
         << "requests: " << received_.size() << " of " << count;
     return received_;
   }
   std::vector<Received> received() {
-    std::lock_guard<std::mutex> lock(mu_);
+    nacre::MutexLock lock(&mu_);
     return received_;
   }
   bool WaitUntilStalled() { return stalled_.WaitFor(); }
@@ -126,12 +128,12 @@ class Endpoint {
     received.parsed = received.request.ParseFromString(request.body);
     Answer answer;
     {
-      std::lock_guard<std::mutex> lock(mu_);
+      nacre::MutexLock lock(&mu_);
       answer = answer_;
       answer_.stall_once = false;
       received_.push_back(received);
     }
-    cv_.notify_all();
+    cv_.SignalAll();
     if (answer.stall_once) {
       stalled_.Notify();
       release_.WaitFor();
@@ -143,10 +145,10 @@ class Endpoint {
     response.set_content(answer.body, "application/octet-stream");
   }
 
-  std::mutex mu_;
-  std::condition_variable cv_;
-  Answer answer_;                   // Guarded by mu_.
-  std::vector<Received> received_;  // Guarded by mu_.
+  nacre::Mutex mu_;
+  nacre::CondVar cv_;
+  Answer answer_ GUARDED_BY(mu_);
+  std::vector<Received> received_ GUARDED_BY(mu_);
   Notification stalled_;
   Notification release_;
   LocalHttpsServer server_;
@@ -158,31 +160,31 @@ class RecordingTaskLoop : public TaskLoop {
  public:
   int PostDelayed(Task task, int64_t delay_ms) override {
     {
-      std::lock_guard<std::mutex> lock(mu_);
+      nacre::MutexLock lock(&mu_);
       delays_.push_back(delay_ms);
     }
     return TaskLoop::PostDelayed(std::move(task), delay_ms);
   }
   int PostNow(Task task) override {
     {
-      std::lock_guard<std::mutex> lock(mu_);
+      nacre::MutexLock lock(&mu_);
       ++immediate_posts_;
     }
     return TaskLoop::PostNow(std::move(task));
   }
   std::vector<int64_t> delays() {
-    std::lock_guard<std::mutex> lock(mu_);
+    nacre::MutexLock lock(&mu_);
     return delays_;
   }
   int immediate_posts() {
-    std::lock_guard<std::mutex> lock(mu_);
+    nacre::MutexLock lock(&mu_);
     return immediate_posts_;
   }
 
  private:
-  std::mutex mu_;
-  std::vector<int64_t> delays_;  // Guarded by mu_.
-  int immediate_posts_ = 0;      // Guarded by mu_.
+  nacre::Mutex mu_;
+  std::vector<int64_t> delays_ GUARDED_BY(mu_);
+  int immediate_posts_ GUARDED_BY(mu_) = 0;
 };
 
 // Holds the worker of a loop until released, so that posts queue behind it.

@@ -46,7 +46,7 @@ class ImageSplitterTileProvider : public TileProvider {
   // (logged as "Cannot split the image into tiles of <n> pixels: ..."; nothing
   // is decoded) or decoding fails ("Could not decode input image"), both at
   // error severity. A second call decodes again.
-  bool Init() override;
+  [[nodiscard]] bool Init() override;
   const TileConfig& GetTileConfig() const override { return tile_config_; }
   // Cuts the tile at `coord`. Returns false, with an error line, iff the
   // memory of a tile image cannot be had (a tile size far beyond the image);

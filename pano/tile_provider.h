@@ -17,7 +17,7 @@ class TileProvider {
 
   // Prepares the tiles; called once, before any GetTile. Returns false iff
   // the provider cannot deliver.
-  virtual bool Init() = 0;
+  [[nodiscard]] virtual bool Init() = 0;
   // Returns how the panorama is cut (see the class comment for when each
   // field is final).
   virtual const TileConfig& GetTileConfig() const = 0;

@@ -148,7 +148,7 @@ void TiledPanoRenderable::FetchTiles() {
         LOG(ERROR) << "Could not fetch tile at " << x << " " << y;
         continue;
       }
-      std::lock_guard<std::mutex> lock(fetched_tiles_mutex_);
+      nacre::MutexLock lock(&fetched_tiles_mutex_);
       fetched_tiles_.push_back(std::move(tile));
     }
   }
@@ -157,7 +157,7 @@ void TiledPanoRenderable::FetchTiles() {
 void TiledPanoRenderable::MaybeCreateNewTile() {
   Tile tile;
   {
-    std::lock_guard<std::mutex> lock(fetched_tiles_mutex_);
+    nacre::MutexLock lock(&fetched_tiles_mutex_);
     if (fetched_tiles_.empty()) return;
     tile = std::move(fetched_tiles_.front());
     fetched_tiles_.pop_front();

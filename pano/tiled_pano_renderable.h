@@ -16,13 +16,14 @@
 #include <deque>
 #include <list>
 #include <memory>
-#include <mutex>
 
 #include "pano/eased_animation.h"
 #include "pano/stereo_renderable.h"
 #include "pano/tile.h"
 #include "pano/tile_provider.h"
 #include "platform/kit/base/clock.h"
+#include "platform/nacre/base/mutex.h"
+#include "platform/nacre/base/thread_annotations.h"
 #include "platform/nacre/math/angle.h"
 #include "platform/nacre/math/matrix.h"
 #include "platform/nacre/scene/ellipsoid.h"
@@ -126,8 +127,8 @@ class TiledPanoRenderable : public StereoRenderable {
   nacre::ShaderInputRegistryPtr registry_;
   nacre::SamplerPtr sampler_;
   std::list<TileFadingAnimation> fading_animations_;  // Render thread only.
-  std::deque<Tile> fetched_tiles_;  // Guarded by fetched_tiles_mutex_.
-  std::mutex fetched_tiles_mutex_;
+  std::deque<Tile> fetched_tiles_ GUARDED_BY(fetched_tiles_mutex_);
+  nacre::Mutex fetched_tiles_mutex_;
   lumo::TaskLoop task_loop_;
   // Read by the worker only at the start of FetchTiles, before it queues a
   // tile; released by the render thread once every tile is in the scene.

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -22,6 +21,7 @@
 #include "platform/kit/image/testing/test_images.h"
 #include "platform/nacre/base/data_container.h"
 #include "platform/nacre/base/logging.h"
+#include "platform/nacre/base/mutex.h"
 #include "platform/nacre/base/testing/scoped_temp_dir.h"
 #include "platform/nacre/scene/asset_composer.h"
 #include "platform/nacre/scene/texture.h"
@@ -47,20 +47,20 @@ class Journal {
       : render_thread_(render_thread) {}
 
   void Record(const std::string& call) {
-    std::lock_guard<std::mutex> lock(mu_);
+    nacre::MutexLock lock(&mu_);
     const bool on_worker = std::this_thread::get_id() != render_thread_;
     calls_.push_back((on_worker ? "worker " : "render ") + call);
   }
   void SetDestroyed() {
-    std::lock_guard<std::mutex> lock(mu_);
+    nacre::MutexLock lock(&mu_);
     destroyed_ = true;
   }
   bool destroyed() {
-    std::lock_guard<std::mutex> lock(mu_);
+    nacre::MutexLock lock(&mu_);
     return destroyed_;
   }
   std::vector<std::string> calls() {
-    std::lock_guard<std::mutex> lock(mu_);
+    nacre::MutexLock lock(&mu_);
     return calls_;
   }
 
@@ -69,9 +69,9 @@ class Journal {
 
  private:
   const std::thread::id render_thread_;
-  std::mutex mu_;
-  std::vector<std::string> calls_;
-  bool destroyed_ = false;
+  nacre::Mutex mu_;
+  std::vector<std::string> calls_ GUARDED_BY(mu_);
+  bool destroyed_ GUARDED_BY(mu_) = false;
 };
 
 // A provider of `config`'s tiles, each a small image of its own, that can

@@ -14,11 +14,11 @@
 
 #include <algorithm>
 #include <functional>
-#include <mutex>
 #include <utility>
 #include <vector>
 
 #include "platform/nacre/base/read_write_lock.h"
+#include "platform/nacre/base/thread_annotations.h"
 
 namespace lumo {
 
@@ -55,17 +55,17 @@ class SingleTypeEventProducer {
 
   // Drops every listener without running a hook.
   ~SingleTypeEventProducer() {
-    std::lock_guard<nacre::WriteLock> guard(write_lock_);
+    nacre::WriteLockGuard guard(&write_lock_, &lock_);
     listeners_.clear();
   }
 
   // Appends `callback` to the listeners, unless it is already one; then runs
   // the register hook iff the list was empty. `callback` may be null (OnEvent
   // skips it).
-  void RegisterEventCallback(Callback* callback) {
+  void RegisterEventCallback(Callback* callback) EXCLUDES(lock_) {
     bool first_listener = false;
     {
-      std::lock_guard<nacre::WriteLock> guard(write_lock_);
+      nacre::WriteLockGuard guard(&write_lock_, &lock_);
       first_listener = listeners_.empty() && register_callbacks_;
       if (std::find(listeners_.begin(), listeners_.end(), callback) !=
           listeners_.end()) {
@@ -79,10 +79,10 @@ class SingleTypeEventProducer {
   // Removes `callback`, keeping the order of the others; then runs the
   // unregister hook iff it was the last listener. Ignores a callback that is
   // not registered.
-  void UnregisterEventCallback(Callback* callback) {
+  void UnregisterEventCallback(Callback* callback) EXCLUDES(lock_) {
     bool last_listener = false;
     {
-      std::lock_guard<nacre::WriteLock> guard(write_lock_);
+      nacre::WriteLockGuard guard(&write_lock_, &lock_);
       const auto it = std::find(listeners_.begin(), listeners_.end(), callback);
       if (it == listeners_.end()) return;
       listeners_.erase(it);
@@ -94,8 +94,8 @@ class SingleTypeEventProducer {
   // Calls every listener in registration order with a copy of `event`, on
   // this thread. An exception thrown by a listener leaves OnEvent (the lock
   // is released) and later listeners miss this event.
-  void OnEvent(const T& event) {
-    std::lock_guard<nacre::ReadLock> guard(read_lock_);
+  void OnEvent(const T& event) EXCLUDES(lock_) {
+    nacre::ReadLockGuard guard(&read_lock_, &lock_);
     for (Callback* callback : listeners_) {
       if (callback != nullptr) (*callback)(event);
     }
@@ -108,7 +108,7 @@ class SingleTypeEventProducer {
   // Immutable after construction.
   const std::function<void()> unregister_callbacks_;
   const std::function<void()> register_callbacks_;
-  std::vector<Callback*> listeners_;  // Guarded by lock_.
+  std::vector<Callback*> listeners_ GUARDED_BY(lock_);
 };
 
 }  // namespace lumo

@@ -7,35 +7,35 @@ InputThread::InputThread(lumo::VrAppRunner* runner)
 
 InputThread::~InputThread() {
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    nacre::MutexLock lock(&mu_);
     stopping_ = true;
   }
-  wake_.notify_one();
+  wake_.Signal();
   thread_.join();
 }
 
 void InputThread::Press(Button button) {
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    nacre::MutexLock lock(&mu_);
     presses_.push_back(button);
   }
-  wake_.notify_one();
+  wake_.Signal();
 }
 
 void InputThread::Run() {
-  std::unique_lock<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   for (;;) {
-    wake_.wait(lock, [this] { return stopping_ || !presses_.empty(); });
+    while (!stopping_ && presses_.empty()) wake_.Wait(&mu_);
     if (presses_.empty()) return;
     const Button button = presses_.front();
     presses_.pop_front();
-    lock.unlock();
+    lock.Unlock();
     if (button == Button::kTrigger) {
       runner_->OnTrigger();
     } else {
       runner_->OnBack();
     }
-    lock.lock();
+    lock.Lock();
   }
 }
 

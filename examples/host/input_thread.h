@@ -11,11 +11,11 @@
 #ifndef EXAMPLES_HOST_INPUT_THREAD_H_
 #define EXAMPLES_HOST_INPUT_THREAD_H_
 
-#include <condition_variable>
 #include <deque>
-#include <mutex>
 #include <thread>
 
+#include "platform/nacre/base/mutex.h"
+#include "platform/nacre/base/thread_annotations.h"
 #include "runtime/vr_app_runner.h"
 
 namespace host {
@@ -33,14 +33,14 @@ class InputThread {
   void Press(Button button);
 
  private:
-  void Run();
+  void Run() EXCLUDES(mu_);
 
   lumo::VrAppRunner* const runner_;
-  std::mutex mu_;
-  std::condition_variable wake_;
-  std::deque<Button> presses_;  // Guarded by mu_.
-  bool stopping_ = false;       // Guarded by mu_.
-  std::thread thread_;          // Last: starts once the rest is built.
+  nacre::Mutex mu_;
+  nacre::CondVar wake_;
+  std::deque<Button> presses_ GUARDED_BY(mu_);
+  bool stopping_ GUARDED_BY(mu_) = false;
+  std::thread thread_;  // Last: starts once the rest is built.
 };
 
 }  // namespace host

@@ -111,14 +111,14 @@ LogEndpoint::~LogEndpoint() {
 bool LogEndpoint::Receive(const std::string& body) {
   vesperlog::LogRequest request;
   if (!request.ParseFromString(body)) {
-    std::lock_guard<std::mutex> lock(out_mu_);
+    nacre::MutexLock lock(&out_mu_);
     *out_ << "endpoint: refused an upload that is not a LogRequest ("
           << body.size() << " bytes)\n";
     return false;
   }
   const vesperlog::VrClientInfo& client =
       request.client_info().vr_client_info();
-  std::lock_guard<std::mutex> lock(out_mu_);
+  nacre::MutexLock lock(&out_mu_);
   *out_ << "endpoint: upload " << ++requests_received_ << " at "
         << FormatTime(request.request_time_ms()) << " from kit "
         << client.lumo_version() << " on \"" << client.model()

@@ -16,10 +16,12 @@
 #define EXAMPLES_HOST_LOG_ENDPOINT_H_
 
 #include <memory>
-#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
+
+#include "platform/nacre/base/mutex.h"
+#include "platform/nacre/base/thread_annotations.h"
 
 namespace host {
 
@@ -49,11 +51,11 @@ class LogEndpoint {
   // Prints the events of one upload; false iff `body` is not a LogRequest.
   bool Receive(const std::string& body);
 
-  std::ostream* const out_;
+  std::ostream* const out_ PT_GUARDED_BY(out_mu_);
   const std::string ca_bundle_path_;
   std::string url_;  // Set by Start.
-  std::mutex out_mu_;
-  int requests_received_ = 0;  // Guarded by out_mu_.
+  nacre::Mutex out_mu_;
+  int requests_received_ GUARDED_BY(out_mu_) = 0;
   std::unique_ptr<Server> server_;
   std::thread thread_;
 };

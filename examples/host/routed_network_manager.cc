@@ -28,7 +28,7 @@ int RoutedNetworkManager::Request(const nacre::Url& /*url*/,
         // The caller's handling ends before a waiter learns the outcome.
         callback(body, info);
         {
-          std::lock_guard<std::mutex> lock(mu_);
+          nacre::MutexLock lock(&mu_);
           if (info.status_code == 200) {
             report_.events_delivered += events;
           } else {
@@ -42,19 +42,22 @@ int RoutedNetworkManager::Request(const nacre::Url& /*url*/,
             }
           }
         }
-        ended_.notify_all();
+        ended_.SignalAll();
       });
 }
 
 UploadReport RoutedNetworkManager::WaitForEvents(
     int events, std::chrono::milliseconds patience) {
-  std::unique_lock<std::mutex> lock(mu_);
-  const bool ended = ended_.wait_for(lock, patience, [&] {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  nacre::MutexLock lock(&mu_);
+  const auto ended = [&]() REQUIRES(mu_) {
     return !report_.first_failure.empty() ||
            report_.events_delivered + report_.events_failed >= events;
-  });
+  };
+  while (!ended() && ended_.WaitUntil(&mu_, deadline)) {
+  }
   UploadReport report = report_;
-  report.timed_out = !ended;
+  report.timed_out = !ended();
   return report;
 }
 

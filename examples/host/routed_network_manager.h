@@ -18,11 +18,11 @@
 #define EXAMPLES_HOST_ROUTED_NETWORK_MANAGER_H_
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 
+#include "platform/nacre/base/mutex.h"
 #include "platform/nacre/base/shared_ptr.h"
+#include "platform/nacre/base/thread_annotations.h"
 #include "platform/nacre/net/abstract_network_manager.h"
 #include "platform/nacre/net/network_settings.h"
 #include "platform/nacre/net/request_options.h"
@@ -59,9 +59,9 @@ class RoutedNetworkManager : public nacre::AbstractNetworkManager {
  private:
   const std::string endpoint_;
   const nacre::Url endpoint_url_;
-  std::mutex mu_;
-  std::condition_variable ended_;
-  UploadReport report_;  // Guarded by mu_.
+  nacre::Mutex mu_;
+  nacre::CondVar ended_;
+  UploadReport report_ GUARDED_BY(mu_);
   // Last, so it goes (and ends its requests) before the members above.
   const nacre::SharedPtr<nacre::AbstractNetworkManager> inner_;
 };

@@ -6,24 +6,24 @@ namespace host {
 
 void ProviderStatus::Set(bool ready, int total_tiles,
                          const std::string& error) {
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   state_ = ready ? State::kReady : State::kFailed;
   total_tiles_ = ready ? total_tiles : 0;
   error_ = ready ? "" : error;
 }
 
 std::string ProviderStatus::error() const {
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   return error_;
 }
 
 ProviderStatus::State ProviderStatus::state() const {
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   return state_;
 }
 
 int ProviderStatus::total_tiles() const {
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   return total_tiles_;
 }
 

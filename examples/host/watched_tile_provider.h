@@ -15,12 +15,13 @@
 #define EXAMPLES_HOST_WATCHED_TILE_PROVIDER_H_
 
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "pano/tile.h"
 #include "pano/tile_provider.h"
 #include "platform/kit/image/image_source.h"
+#include "platform/nacre/base/mutex.h"
+#include "platform/nacre/base/thread_annotations.h"
 
 namespace host {
 
@@ -40,10 +41,10 @@ class ProviderStatus {
   std::string error() const;
 
  private:
-  mutable std::mutex mu_;
-  State state_ = State::kPending;  // Guarded by mu_.
-  int total_tiles_ = 0;            // Guarded by mu_.
-  std::string error_;              // Guarded by mu_.
+  mutable nacre::Mutex mu_;
+  State state_ GUARDED_BY(mu_) = State::kPending;
+  int total_tiles_ GUARDED_BY(mu_) = 0;
+  std::string error_ GUARDED_BY(mu_);
 };
 
 // Forwards every call to `inner` and records the outcome of Init in `status`,
@@ -56,7 +57,7 @@ class WatchedTileProvider : public vr::TileProvider {
                       const vr::ImageSource* source,
                       std::shared_ptr<ProviderStatus> status);
 
-  bool Init() override;
+  [[nodiscard]] bool Init() override;
   const vr::TileConfig& GetTileConfig() const override;
   bool GetTile(const vr::TileCoord& coord, vr::Tile* tile) const override;
 

@@ -24,46 +24,46 @@ bool CMMotionManager::isMagnetometerAvailable() const {
 }
 
 bool CMMotionManager::isAccelerometerActive() const {
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   return accelerometer_.active;
 }
 bool CMMotionManager::isDeviceMotionActive() const {
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   return device_motion_.active;
 }
 bool CMMotionManager::isMagnetometerActive() const {
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   return magnetometer_.active;
 }
 
 NSTimeInterval CMMotionManager::accelerometerUpdateInterval() const {
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   return accelerometer_.interval;
 }
 void CMMotionManager::setAccelerometerUpdateInterval(NSTimeInterval interval) {
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   accelerometer_.interval = interval;
 }
 NSTimeInterval CMMotionManager::deviceMotionUpdateInterval() const {
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   return device_motion_.interval;
 }
 void CMMotionManager::setDeviceMotionUpdateInterval(NSTimeInterval interval) {
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   device_motion_.interval = interval;
 }
 NSTimeInterval CMMotionManager::magnetometerUpdateInterval() const {
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   return magnetometer_.interval;
 }
 void CMMotionManager::setMagnetometerUpdateInterval(NSTimeInterval interval) {
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   magnetometer_.interval = interval;
 }
 
 void CMMotionManager::Join() {
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    nacre::MutexLock lock(&mu_);
     if (joined_) return;
     joined_ = true;
   }
@@ -75,7 +75,7 @@ void CMMotionManager::startAccelerometerUpdatesToQueue(
     CMAccelerometerHandler handler) {
   if (!isAccelerometerAvailable() || !queue || !handler) return;
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    nacre::MutexLock lock(&mu_);
     accelerometer_.active = true;
     accelerometer_.queue = queue;
     accelerometer_.handler = std::move(handler);
@@ -88,7 +88,7 @@ void CMMotionManager::startDeviceMotionUpdatesToQueue(
     CMDeviceMotionHandler handler) {
   if (!isDeviceMotionAvailable() || !queue || !handler) return;
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    nacre::MutexLock lock(&mu_);
     device_motion_.active = true;
     device_motion_.queue = queue;
     device_motion_.handler = std::move(handler);
@@ -101,7 +101,7 @@ void CMMotionManager::startMagnetometerUpdatesToQueue(
     CMMagnetometerHandler handler) {
   if (!isMagnetometerAvailable() || !queue || !handler) return;
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    nacre::MutexLock lock(&mu_);
     magnetometer_.active = true;
     magnetometer_.queue = queue;
     magnetometer_.handler = std::move(handler);
@@ -110,33 +110,36 @@ void CMMotionManager::startMagnetometerUpdatesToQueue(
 }
 
 namespace {
+// Ends `stream`, a field that `mu` guards.
 template <typename Stream>
-void Stop(std::mutex& mu, Stream& stream) {
+void Stop(nacre::Mutex* mu, Stream* stream) EXCLUDES(mu) {
   Stream stopped;  // Released outside the lock: the handler may own objects.
-  std::lock_guard<std::mutex> lock(mu);
-  stopped.queue = std::move(stream.queue);
-  stopped.handler = std::move(stream.handler);
-  stream.active = false;
-  stream.queue = nullptr;
-  stream.handler = nullptr;
+  nacre::MutexLock lock(mu);
+  stopped.queue = std::move(stream->queue);
+  stopped.handler = std::move(stream->handler);
+  stream->active = false;
+  stream->queue = nullptr;
+  stream->handler = nullptr;
 }
 }  // namespace
 
-void CMMotionManager::stopAccelerometerUpdates() { Stop(mu_, accelerometer_); }
-void CMMotionManager::stopDeviceMotionUpdates() { Stop(mu_, device_motion_); }
-void CMMotionManager::stopMagnetometerUpdates() { Stop(mu_, magnetometer_); }
+void CMMotionManager::stopAccelerometerUpdates() {
+  Stop(&mu_, &accelerometer_);
+}
+void CMMotionManager::stopDeviceMotionUpdates() { Stop(&mu_, &device_motion_); }
+void CMMotionManager::stopMagnetometerUpdates() { Stop(&mu_, &magnetometer_); }
 
 std::shared_ptr<CMAccelerometerData> CMMotionManager::accelerometerData()
     const {
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   return last_accelerometer_;
 }
 std::shared_ptr<CMDeviceMotion> CMMotionManager::deviceMotion() const {
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   return last_device_motion_;
 }
 std::shared_ptr<CMMagnetometerData> CMMotionManager::magnetometerData() const {
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   return last_magnetometer_;
 }
 
@@ -146,22 +149,22 @@ MotionSampleSource& MotionSampleSource::Get() {
 }
 
 MotionSampleSource::Availability MotionSampleSource::availability() const {
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   return availability_;
 }
 
 void MotionSampleSource::set_availability(Availability availability) {
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   availability_ = availability;
 }
 
 void MotionSampleSource::Add(const std::shared_ptr<CMMotionManager>& manager) {
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   managers_.push_back(manager);
 }
 
 void MotionSampleSource::Remove(const CMMotionManager* manager) {
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   managers_.erase(std::remove_if(managers_.begin(), managers_.end(),
                                  [manager](const auto& weak) {
                                    auto live = weak.lock();
@@ -172,100 +175,70 @@ void MotionSampleSource::Remove(const CMMotionManager* manager) {
 
 std::vector<std::shared_ptr<CMMotionManager>> MotionSampleSource::Managers() {
   std::vector<std::shared_ptr<CMMotionManager>> live;
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   for (const auto& weak : managers_) {
     if (auto manager = weak.lock()) live.push_back(manager);
   }
   return live;
 }
 
-namespace {
-
-// Delivers one sample to each manager with `stream` active.
-template <typename Sample, typename StreamOf, typename LastOf>
-size_t Deliver(const std::vector<std::shared_ptr<CMMotionManager>>& managers,
-               const std::shared_ptr<Sample>& sample,
-               const std::shared_ptr<NSError>& error, StreamOf stream_of,
-               LastOf last_of, std::mutex& (*mutex_of)(CMMotionManager&)) {
-  size_t delivered = 0;
-  for (const auto& manager : managers) {
-    std::shared_ptr<NSOperationQueue> queue;
-    decltype(stream_of(*manager).handler) handler;
-    {
-      std::lock_guard<std::mutex> lock(mutex_of(*manager));
-      auto& stream = stream_of(*manager);
-      if (!stream.active) continue;
-      queue = stream.queue;
-      handler = stream.handler;
-      if (sample) last_of(*manager) = sample;
-    }
-    queue->addOperationWithBlock(
-        [handler, sample, error] { handler(sample, error); });
-    ++delivered;
-  }
-  return delivered;
-}
-
-}  // namespace
-
 struct MotionStreams {
-  static std::mutex& Mutex(CMMotionManager& m) { return m.mu_; }
-  static auto& Accelerometer(CMMotionManager& m) { return m.accelerometer_; }
-  static auto& DeviceMotion(CMMotionManager& m) { return m.device_motion_; }
-  static auto& Magnetometer(CMMotionManager& m) { return m.magnetometer_; }
-  static auto& LastAccelerometer(CMMotionManager& m) {
-    return m.last_accelerometer_;
-  }
-  static auto& LastDeviceMotion(CMMotionManager& m) {
-    return m.last_device_motion_;
-  }
-  static auto& LastMagnetometer(CMMotionManager& m) {
-    return m.last_magnetometer_;
+  // Delivers one sample to each manager with its `stream` active, and keeps
+  // it in the manager's `last`.
+  template <typename Sample, typename Handler>
+  static size_t Deliver(
+      const std::vector<std::shared_ptr<CMMotionManager>>& managers,
+      const std::shared_ptr<Sample>& sample,
+      const std::shared_ptr<NSError>& error,
+      CMMotionManager::Stream<Handler> CMMotionManager::*stream_of,
+      std::shared_ptr<Sample> CMMotionManager::*last_of) {
+    size_t delivered = 0;
+    for (const auto& manager : managers) {
+      std::shared_ptr<NSOperationQueue> queue;
+      Handler handler;
+      {
+        nacre::MutexLock lock(&manager->mu_);
+        auto& stream = (*manager).*stream_of;
+        if (!stream.active) continue;
+        queue = stream.queue;
+        handler = stream.handler;
+        if (sample) (*manager).*last_of = sample;
+      }
+      queue->addOperationWithBlock(
+          [handler, sample, error] { handler(sample, error); });
+      ++delivered;
+    }
+    return delivered;
   }
 };
 
 size_t MotionSampleSource::DeliverAccelerometer(
     const std::shared_ptr<CMAccelerometerData>& sample,
     const std::shared_ptr<NSError>& error) {
-  return Deliver(
-      Managers(), sample, error, [](CMMotionManager & m) -> auto& {
-        return MotionStreams::Accelerometer(m);
-      },
-      [](CMMotionManager & m) -> auto& {
-        return MotionStreams::LastAccelerometer(m);
-      },
-      &MotionStreams::Mutex);
+  return MotionStreams::Deliver(Managers(), sample, error,
+                                &CMMotionManager::accelerometer_,
+                                &CMMotionManager::last_accelerometer_);
 }
 
 size_t MotionSampleSource::DeliverDeviceMotion(
     const std::shared_ptr<CMDeviceMotion>& sample,
     const std::shared_ptr<NSError>& error) {
-  return Deliver(
-      Managers(), sample, error, [](CMMotionManager & m) -> auto& {
-        return MotionStreams::DeviceMotion(m);
-      },
-      [](CMMotionManager & m) -> auto& {
-        return MotionStreams::LastDeviceMotion(m);
-      },
-      &MotionStreams::Mutex);
+  return MotionStreams::Deliver(Managers(), sample, error,
+                                &CMMotionManager::device_motion_,
+                                &CMMotionManager::last_device_motion_);
 }
 
 size_t MotionSampleSource::DeliverMagnetometer(
     const std::shared_ptr<CMMagnetometerData>& sample,
     const std::shared_ptr<NSError>& error) {
-  return Deliver(
-      Managers(), sample, error, [](CMMotionManager & m) -> auto& {
-        return MotionStreams::Magnetometer(m);
-      },
-      [](CMMotionManager & m) -> auto& {
-        return MotionStreams::LastMagnetometer(m);
-      },
-      &MotionStreams::Mutex);
+  return MotionStreams::Deliver(Managers(), sample, error,
+                                &CMMotionManager::magnetometer_,
+                                &CMMotionManager::last_magnetometer_);
 }
 
 void MotionSampleSource::Reset() {
   std::vector<std::weak_ptr<CMMotionManager>> dropped;
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   dropped.swap(managers_);
   availability_ = Availability();
 }

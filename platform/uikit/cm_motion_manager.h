@@ -11,10 +11,11 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/nacre/base/mutex.h"
+#include "platform/nacre/base/thread_annotations.h"
 #include "platform/uikit/ns_object.h"
 #include "platform/uikit/run_loop.h"
 
@@ -133,16 +134,17 @@ class CMMotionManager : public NSObject {
     std::shared_ptr<NSOperationQueue> queue;
     Handler handler;
   };
-  void Join();
+  // Adds this manager to the sample source once.
+  void Join() EXCLUDES(mu_);
 
-  mutable std::mutex mu_;
-  Stream<CMAccelerometerHandler> accelerometer_;             // Guarded by mu_.
-  Stream<CMDeviceMotionHandler> device_motion_;              // Guarded by mu_.
-  Stream<CMMagnetometerHandler> magnetometer_;               // Guarded by mu_.
-  std::shared_ptr<CMAccelerometerData> last_accelerometer_;  // Guarded by mu_.
-  std::shared_ptr<CMDeviceMotion> last_device_motion_;       // Guarded by mu_.
-  std::shared_ptr<CMMagnetometerData> last_magnetometer_;    // Guarded by mu_.
-  bool joined_ = false;                                      // Guarded by mu_.
+  mutable nacre::Mutex mu_;
+  Stream<CMAccelerometerHandler> accelerometer_ GUARDED_BY(mu_);
+  Stream<CMDeviceMotionHandler> device_motion_ GUARDED_BY(mu_);
+  Stream<CMMagnetometerHandler> magnetometer_ GUARDED_BY(mu_);
+  std::shared_ptr<CMAccelerometerData> last_accelerometer_ GUARDED_BY(mu_);
+  std::shared_ptr<CMDeviceMotion> last_device_motion_ GUARDED_BY(mu_);
+  std::shared_ptr<CMMagnetometerData> last_magnetometer_ GUARDED_BY(mu_);
+  bool joined_ GUARDED_BY(mu_) = false;
 };
 
 // Stands for the sensors: says which exist and delivers their samples.
@@ -175,13 +177,13 @@ class MotionSampleSource {
  private:
   friend class CMMotionManager;
   MotionSampleSource() = default;
-  void Add(const std::shared_ptr<CMMotionManager>& manager);
-  void Remove(const CMMotionManager* manager);
-  std::vector<std::shared_ptr<CMMotionManager>> Managers();
+  void Add(const std::shared_ptr<CMMotionManager>& manager) EXCLUDES(mu_);
+  void Remove(const CMMotionManager* manager) EXCLUDES(mu_);
+  std::vector<std::shared_ptr<CMMotionManager>> Managers() EXCLUDES(mu_);
 
-  mutable std::mutex mu_;
-  Availability availability_;                             // Guarded by mu_.
-  std::vector<std::weak_ptr<CMMotionManager>> managers_;  // Guarded by mu_.
+  mutable nacre::Mutex mu_;
+  Availability availability_ GUARDED_BY(mu_);
+  std::vector<std::weak_ptr<CMMotionManager>> managers_ GUARDED_BY(mu_);
 };
 
 #endif  // PLATFORM_UIKIT_CM_MOTION_MANAGER_H_

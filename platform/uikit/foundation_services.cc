@@ -100,41 +100,43 @@ void NSMutableAttributedString::addAttribute(const NSAttributedStringKey& name,
 
 namespace {
 
-std::mutex& HandlerMutex() {
-  static std::mutex* const mu = new std::mutex();
-  return *mu;
+// The handler that currentHandler returns, made on first use.
+struct HandlerSlot {
+  nacre::Mutex mu;
+  std::shared_ptr<NSAssertionHandler> handler GUARDED_BY(mu);
+};
+
+HandlerSlot& InstalledHandler() {
+  static auto* const slot = new HandlerSlot();
+  return *slot;
 }
 
-std::shared_ptr<NSAssertionHandler>& InstalledHandler() {
-  static auto* const handler = new std::shared_ptr<NSAssertionHandler>();
-  return *handler;
-}
+// The captures that NSLog feeds, oldest first.
+struct CaptureList {
+  nacre::Mutex mu;
+  std::vector<ScopedSystemLogCapture*> captures GUARDED_BY(mu);
+};
 
-std::mutex& CaptureMutex() {
-  static std::mutex* const mu = new std::mutex();
-  return *mu;
-}
-
-std::vector<ScopedSystemLogCapture*>& Captures() {
-  static auto* const captures = new std::vector<ScopedSystemLogCapture*>();
-  return *captures;
+CaptureList& Captures() {
+  static auto* const list = new CaptureList();
+  return *list;
 }
 
 }  // namespace
 
 std::shared_ptr<NSAssertionHandler> NSAssertionHandler::currentHandler() {
-  std::lock_guard<std::mutex> lock(HandlerMutex());
-  if (!InstalledHandler()) {
-    InstalledHandler() = std::make_shared<NSAssertionHandler>();
-  }
-  return InstalledHandler();
+  HandlerSlot& slot = InstalledHandler();
+  nacre::MutexLock lock(&slot.mu);
+  if (!slot.handler) slot.handler = std::make_shared<NSAssertionHandler>();
+  return slot.handler;
 }
 
 std::shared_ptr<NSAssertionHandler> NSAssertionHandler::setCurrentHandler(
     std::shared_ptr<NSAssertionHandler> handler) {
-  std::lock_guard<std::mutex> lock(HandlerMutex());
-  std::shared_ptr<NSAssertionHandler> previous = InstalledHandler();
-  InstalledHandler() = std::move(handler);
+  HandlerSlot& slot = InstalledHandler();
+  nacre::MutexLock lock(&slot.mu);
+  std::shared_ptr<NSAssertionHandler> previous = std::move(slot.handler);
+  slot.handler = std::move(handler);
   return previous;
 }
 
@@ -155,28 +157,31 @@ void NSLog(const char* format, ...) {
   va_end(args);
   const std::string line(buffer);
   std::fprintf(stderr, "%s\n", line.c_str());
-  std::lock_guard<std::mutex> lock(CaptureMutex());
-  for (ScopedSystemLogCapture* capture : Captures()) capture->Add(line);
+  CaptureList& list = Captures();
+  nacre::MutexLock lock(&list.mu);
+  for (ScopedSystemLogCapture* capture : list.captures) capture->Add(line);
 }
 
 ScopedSystemLogCapture::ScopedSystemLogCapture() {
-  std::lock_guard<std::mutex> lock(CaptureMutex());
-  Captures().push_back(this);
+  CaptureList& list = Captures();
+  nacre::MutexLock lock(&list.mu);
+  list.captures.push_back(this);
 }
 
 ScopedSystemLogCapture::~ScopedSystemLogCapture() {
-  std::lock_guard<std::mutex> lock(CaptureMutex());
-  auto& captures = Captures();
+  CaptureList& list = Captures();
+  nacre::MutexLock lock(&list.mu);
+  std::vector<ScopedSystemLogCapture*>& captures = list.captures;
   captures.erase(std::remove(captures.begin(), captures.end(), this),
                  captures.end());
 }
 
 std::vector<std::string> ScopedSystemLogCapture::lines() const {
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   return lines_;
 }
 
 void ScopedSystemLogCapture::Add(const std::string& line) {
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   lines_.push_back(line);
 }

@@ -10,10 +10,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/nacre/base/mutex.h"
+#include "platform/nacre/base/thread_annotations.h"
 #include "platform/uikit/ns_object.h"
 #include "platform/uikit/ns_value.h"
 
@@ -112,8 +113,8 @@ class ScopedSystemLogCapture {
   void Add(const std::string& line);
 
  private:
-  mutable std::mutex mu_;
-  std::vector<std::string> lines_;  // Guarded by mu_.
+  mutable nacre::Mutex mu_;
+  std::vector<std::string> lines_ GUARDED_BY(mu_);
 };
 
 #endif  // PLATFORM_UIKIT_FOUNDATION_SERVICES_H_

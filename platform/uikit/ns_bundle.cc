@@ -114,7 +114,7 @@ const NSBundle::Table& NSBundle::TableNamed(const std::string& table) const {
 std::string NSBundle::localizedStringForKey(const std::string& key,
                                             const std::string& value,
                                             const std::string& table) const {
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   const Table& strings = TableNamed(table.empty() ? "Localizable" : table);
   auto it = strings.find(key);
   if (it != strings.end()) return it->second;

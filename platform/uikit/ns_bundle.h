@@ -12,9 +12,10 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "platform/nacre/base/mutex.h"
+#include "platform/nacre/base/thread_annotations.h"
 #include "platform/uikit/ns_object.h"
 
 class NSBundle : public NSObject {
@@ -38,11 +39,12 @@ class NSBundle : public NSObject {
 
  private:
   using Table = std::map<std::string, std::string>;
-  const Table& TableNamed(const std::string& table) const;
+  // Returns the table, reading it on first use.
+  const Table& TableNamed(const std::string& table) const REQUIRES(mu_);
 
   std::string path_;
-  mutable std::mutex mu_;
-  mutable std::map<std::string, Table> tables_;  // Guarded by mu_.
+  mutable nacre::Mutex mu_;
+  mutable std::map<std::string, Table> tables_ GUARDED_BY(mu_);
 };
 
 // Parses the text of a string table; malformed lines are skipped.

@@ -29,7 +29,7 @@ void NSNotificationCenter::addObserver(
     const std::shared_ptr<NSObject>& observer, Selector selector,
     const NSNotificationName& name, const NSObject* object) {
   if (!observer || !selector) return;
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   registrations_.push_back(
       {observer.get(), observer, std::move(selector), name, object});
 }
@@ -42,7 +42,7 @@ void NSNotificationCenter::removeObserver(const NSObject* observer,
                                           const NSNotificationName& name,
                                           const NSObject* object) {
   std::vector<Registration> removed;  // Released outside the lock.
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   auto matches = [&](const Registration& r) {
     return r.observer == observer && (name.empty() || r.name == name) &&
            (object == nullptr || r.object == object);
@@ -65,7 +65,7 @@ void NSNotificationCenter::postNotification(
   std::vector<Delivery> deliveries;
   bool reaches_freed_observer = false;
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    nacre::MutexLock lock(&mu_);
     for (const Registration& r : registrations_) {
       if (!r.name.empty() && r.name != notification->name()) continue;
       if (r.object != nullptr && r.object != notification->object().get()) {
@@ -98,6 +98,6 @@ void NSNotificationCenter::postNotificationName(
 
 void NSNotificationCenter::removeAllObserversForTesting() {
   std::vector<Registration> removed;
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   removed.swap(registrations_);
 }

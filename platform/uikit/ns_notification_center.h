@@ -10,10 +10,11 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/nacre/base/mutex.h"
+#include "platform/nacre/base/thread_annotations.h"
 #include "platform/uikit/ns_object.h"
 #include "platform/uikit/ns_value.h"
 
@@ -72,8 +73,8 @@ class NSNotificationCenter : public NSObject {
     const NSObject* object;
   };
 
-  std::mutex mu_;
-  std::vector<Registration> registrations_;  // Guarded by mu_.
+  nacre::Mutex mu_;
+  std::vector<Registration> registrations_ GUARDED_BY(mu_);
 };
 
 #endif  // PLATFORM_UIKIT_NS_NOTIFICATION_CENTER_H_

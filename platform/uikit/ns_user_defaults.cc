@@ -17,13 +17,14 @@
 
 namespace {
 
-std::mutex& SharedMutex() {
-  static std::mutex* const mu = new std::mutex();
-  return *mu;
-}
+// The object standardUserDefaults returns, made on first use.
+struct SharedDefaults {
+  nacre::Mutex mu;
+  std::shared_ptr<NSUserDefaults> defaults GUARDED_BY(mu);
+};
 
-std::shared_ptr<NSUserDefaults>& SharedSlot() {
-  static auto* const slot = new std::shared_ptr<NSUserDefaults>();
+SharedDefaults& SharedSlot() {
+  static auto* const slot = new SharedDefaults();
   return *slot;
 }
 
@@ -74,24 +75,26 @@ std::string NSUserDefaults::FilePath() {
 }
 
 std::shared_ptr<NSUserDefaults> NSUserDefaults::standardUserDefaults() {
-  std::lock_guard<std::mutex> lock(SharedMutex());
-  if (!SharedSlot()) {
-    SharedSlot() = std::make_shared<NSUserDefaults>();
-    SharedSlot()->Load();
+  SharedDefaults& slot = SharedSlot();
+  nacre::MutexLock lock(&slot.mu);
+  if (!slot.defaults) {
+    slot.defaults = std::make_shared<NSUserDefaults>();
+    slot.defaults->Load();
   }
-  return SharedSlot();
+  return slot.defaults;
 }
 
 void NSUserDefaults::resetStandardUserDefaults() {
   std::shared_ptr<NSUserDefaults> dropped;
-  std::lock_guard<std::mutex> lock(SharedMutex());
-  dropped.swap(SharedSlot());
+  SharedDefaults& slot = SharedSlot();
+  nacre::MutexLock lock(&slot.mu);
+  dropped.swap(slot.defaults);
 }
 
 void NSUserDefaults::Load() {
   std::ifstream in(FilePath());
   std::string line;
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   while (std::getline(in, line)) {
     const size_t tab = line.rfind('\t');
     if (tab == std::string::npos) continue;
@@ -102,13 +105,13 @@ void NSUserDefaults::Load() {
 }
 
 bool NSUserDefaults::boolForKey(const std::string& key) const {
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   auto it = values_.find(key);
   return it != values_.end() && it->second;
 }
 
 void NSUserDefaults::setBool(bool value, const std::string& key) {
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   values_[key] = value;
   if (const std::string failure = WriteLocked(); !failure.empty()) {
     LOG(ERROR) << "user defaults: cannot write " << FilePath() << ": "

@@ -14,9 +14,10 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "platform/nacre/base/mutex.h"
+#include "platform/nacre/base/thread_annotations.h"
 #include "platform/uikit/ns_object.h"
 
 class NSUserDefaults : public NSObject {
@@ -38,12 +39,13 @@ class NSUserDefaults : public NSObject {
   static std::string FilePath();
 
  private:
-  void Load();
+  // Reads the file into the values.
+  void Load() EXCLUDES(mu_);
   // Writes the file; returns "" or why it failed (nothing is left behind).
-  std::string WriteLocked() const;
+  std::string WriteLocked() const REQUIRES(mu_);
 
-  mutable std::mutex mu_;
-  std::map<std::string, bool> values_;  // Guarded by mu_.
+  mutable nacre::Mutex mu_;
+  std::map<std::string, bool> values_ GUARDED_BY(mu_);
 };
 
 #endif  // PLATFORM_UIKIT_NS_USER_DEFAULTS_H_

@@ -23,19 +23,19 @@ MainRunLoop::TaskId MainRunLoop::PostAfter(int64_t delay_ns, Task task,
                                            const void* tag) {
   TaskId task_id;
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    nacre::MutexLock lock(&mu_);
     task_id = next_id_++;
     const int64_t due = now_ns_ + (delay_ns > 0 ? delay_ns : 0);
     queue_.emplace(Key(due, task_id), Entry{std::move(task), tag});
     due_by_id_.emplace(task_id, due);
   }
-  posted_.notify_all();
+  posted_.SignalAll();
   return task_id;
 }
 
 bool MainRunLoop::Cancel(TaskId task_id) {
   Task dropped;  // Destroyed outside the lock: it may own objects.
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   auto it = due_by_id_.find(task_id);
   if (it == due_by_id_.end()) return false;
   auto entry = queue_.find(Key(it->second, task_id));
@@ -48,7 +48,7 @@ bool MainRunLoop::Cancel(TaskId task_id) {
 void MainRunLoop::CancelTasksWithTag(const void* tag) {
   if (tag == nullptr) return;
   std::vector<Task> dropped;
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   for (auto it = queue_.begin(); it != queue_.end();) {
     if (it->second.tag == tag) {
       dropped.push_back(std::move(it->second.task));
@@ -61,12 +61,12 @@ void MainRunLoop::CancelTasksWithTag(const void* tag) {
 }
 
 int64_t MainRunLoop::now_ns() const {
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   return now_ns_;
 }
 
 bool MainRunLoop::TakeDue(int64_t limit, Task* task) {
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   if (queue_.empty() || queue_.begin()->first.first > limit) return false;
   auto it = queue_.begin();
   if (it->first.first > now_ns_) now_ns_ = it->first.first;
@@ -100,7 +100,7 @@ void MainRunLoop::AdvanceBy(std::chrono::nanoseconds delta) {
   Task task;
   while (TakeDue(target, &task)) RunTask(task);
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    nacre::MutexLock lock(&mu_);
     if (now_ns_ < target) now_ns_ = target;
   }
   RunUntilIdle();
@@ -112,13 +112,11 @@ bool MainRunLoop::RunUntil(const std::function<bool()>& done,
   while (true) {
     RunUntilIdle();
     if (done()) return true;
-    std::unique_lock<std::mutex> lock(mu_);
-    const bool has_due = [&] {
-      return !queue_.empty() && queue_.begin()->first.first <= now_ns_;
-    }();
-    if (!has_due &&
-        posted_.wait_until(lock, deadline) == std::cv_status::timeout) {
-      lock.unlock();
+    nacre::MutexLock lock(&mu_);
+    const bool has_due =
+        !queue_.empty() && queue_.begin()->first.first <= now_ns_;
+    if (!has_due && !posted_.WaitUntil(&mu_, deadline)) {
+      lock.Unlock();
       RunUntilIdle();
       return done();
     }
@@ -126,7 +124,7 @@ bool MainRunLoop::RunUntil(const std::function<bool()>& done,
 }
 
 size_t MainRunLoop::pending_count() const {
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   return queue_.size();
 }
 
@@ -137,7 +135,7 @@ void MainRunLoop::AddTurnObserver(Task observer) {
 void MainRunLoop::Reset() {
   std::map<Key, Entry> dropped;
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    nacre::MutexLock lock(&mu_);
     dropped.swap(queue_);
     due_by_id_.clear();
     now_ns_ = 0;
@@ -203,6 +201,7 @@ struct MainOperationQueueMaker {
   static std::shared_ptr<NSOperationQueue> Make() {
     auto queue = std::make_shared<NSOperationQueue>();
     queue->is_main_ = true;
+    nacre::MutexLock lock(&queue->state_->mu);
     queue->state_->max_concurrent = 1;
     queue->state_->quality = NSQualityOfServiceUserInteractive;
     return queue;
@@ -212,11 +211,11 @@ struct MainOperationQueueMaker {
 NSOperationQueue::~NSOperationQueue() {
   std::vector<std::thread> workers;
   {
-    std::lock_guard<std::mutex> lock(state_->mu);
+    nacre::MutexLock lock(&state_->mu);
     state_->stopping = true;
     workers.swap(workers_);
   }
-  state_->changed.notify_all();
+  state_->changed.SignalAll();
   for (std::thread& worker : workers) {
     if (worker.get_id() == std::this_thread::get_id()) {
       // The last owner was one of this queue's operations: the thread runs
@@ -254,7 +253,7 @@ void NSOperationQueue::addOperationWithBlock(std::function<void()> block) {
     return;
   }
   {
-    std::lock_guard<std::mutex> lock(state_->mu);
+    nacre::MutexLock lock(&state_->mu);
     if (state_->stopping) return;
     state_->operations.push_back(std::move(block));
     // A thread for each operation that may run now, up to the limit; the
@@ -265,29 +264,29 @@ void NSOperationQueue::addOperationWithBlock(std::function<void()> block) {
       workers_.emplace_back(RunWorker, state_, weak_from_this());
     }
   }
-  state_->changed.notify_all();
+  state_->changed.SignalAll();
 }
 
 void NSOperationQueue::RunWorker(const std::shared_ptr<State>& state,
                                  std::weak_ptr<NSObject> queue) {
   current_operation_queue = std::move(queue);
-  std::unique_lock<std::mutex> lock(state->mu);
+  nacre::MutexLock lock(&state->mu);
   while (true) {
-    state->changed.wait(lock, [&state] {
-      return state->operations.empty()
-                 ? state->stopping
-                 : state->running < ConcurrencyLimit(*state);
-    });
+    while (state->operations.empty()
+               ? !state->stopping
+               : state->running >= ConcurrencyLimit(*state)) {
+      state->changed.Wait(&state->mu);
+    }
     if (state->operations.empty()) break;  // Stopping, with nothing left.
     std::function<void()> operation = std::move(state->operations.front());
     state->operations.pop_front();
     ++state->running;
-    lock.unlock();
+    lock.Unlock();
     operation();
     operation = nullptr;  // May destroy the queue; `state` stays.
-    lock.lock();
+    lock.Lock();
     --state->running;
-    state->changed.notify_all();
+    state->changed.SignalAll();
   }
   current_operation_queue.reset();
 }
@@ -298,29 +297,29 @@ void NSOperationQueue::waitUntilAllOperationsAreFinished() {
     MainRunLoop::Get().RunUntilIdle();
     return;
   }
-  std::unique_lock<std::mutex> lock(state_->mu);
-  state_->changed.wait(lock, [this] {
-    return state_->operations.empty() && state_->running == 0;
-  });
+  nacre::MutexLock lock(&state_->mu);
+  while (!state_->operations.empty() || state_->running != 0) {
+    state_->changed.Wait(&state_->mu);
+  }
 }
 
 void NSOperationQueue::setMaxConcurrentOperationCount(NSInteger count) {
-  std::lock_guard<std::mutex> lock(state_->mu);
+  nacre::MutexLock lock(&state_->mu);
   state_->max_concurrent = count;
 }
 
 NSInteger NSOperationQueue::maxConcurrentOperationCount() const {
-  std::lock_guard<std::mutex> lock(state_->mu);
+  nacre::MutexLock lock(&state_->mu);
   return state_->max_concurrent;
 }
 
 void NSOperationQueue::setQualityOfService(NSQualityOfService quality) {
-  std::lock_guard<std::mutex> lock(state_->mu);
+  nacre::MutexLock lock(&state_->mu);
   state_->quality = quality;
 }
 
 NSQualityOfService NSOperationQueue::qualityOfService() const {
-  std::lock_guard<std::mutex> lock(state_->mu);
+  nacre::MutexLock lock(&state_->mu);
   return state_->quality;
 }
 

@@ -21,7 +21,6 @@
 #define PLATFORM_UIKIT_RUN_LOOP_H_
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -31,6 +30,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/nacre/base/mutex.h"
+#include "platform/nacre/base/thread_annotations.h"
 #include "platform/uikit/ns_object.h"
 
 // Returns `seconds` as whole nanoseconds, truncated towards zero.
@@ -96,17 +97,17 @@ class MainRunLoop {
   using Key = std::pair<int64_t, TaskId>;  // (due time, posting order)
 
   // Takes the first task due at or before `limit`, or returns false.
-  bool TakeDue(int64_t limit, Task* task);
+  bool TakeDue(int64_t limit, Task* task) EXCLUDES(mu_);
   void RunTask(Task& task);
 
-  mutable std::mutex mu_;
-  std::condition_variable posted_;
-  int64_t now_ns_ = 0;                   // Guarded by mu_.
-  TaskId next_id_ = 1;                   // Guarded by mu_.
-  std::map<Key, Entry> queue_;           // Guarded by mu_.
-  std::map<TaskId, int64_t> due_by_id_;  // Guarded by mu_.
-  std::vector<Task> turn_observers_;     // Main thread only.
-  uint64_t turn_count_ = 0;              // Main thread only.
+  mutable nacre::Mutex mu_;
+  nacre::CondVar posted_;
+  int64_t now_ns_ GUARDED_BY(mu_) = 0;
+  TaskId next_id_ GUARDED_BY(mu_) = 1;
+  std::map<Key, Entry> queue_ GUARDED_BY(mu_);
+  std::map<TaskId, int64_t> due_by_id_ GUARDED_BY(mu_);
+  std::vector<Task> turn_observers_;  // Main thread only.
+  uint64_t turn_count_ = 0;           // Main thread only.
 };
 
 // The process's initial thread stands for the platform's main thread.
@@ -186,22 +187,22 @@ class NSOperationQueue : public NSObject {
   // What the worker thread touches. It is shared with the thread, so that an
   // operation may drop the last reference to its queue.
   struct State {
-    std::mutex mu;
-    std::condition_variable changed;
-    std::deque<std::function<void()>> operations;            // Guarded by mu.
-    size_t running = 0;                                      // Guarded by mu.
-    bool stopping = false;                                   // Guarded by mu.
-    NSInteger max_concurrent = -1;                           // Guarded by mu.
-    NSQualityOfService quality = NSQualityOfServiceDefault;  // Guarded by mu.
+    nacre::Mutex mu;
+    nacre::CondVar changed;
+    std::deque<std::function<void()>> operations GUARDED_BY(mu);
+    size_t running GUARDED_BY(mu) = 0;
+    bool stopping GUARDED_BY(mu) = false;
+    NSInteger max_concurrent GUARDED_BY(mu) = -1;
+    NSQualityOfService quality GUARDED_BY(mu) = NSQualityOfServiceDefault;
   };
   static void RunWorker(const std::shared_ptr<State>& state,
                         std::weak_ptr<NSObject> queue);
-  // Returns how many operations may run at once. REQUIRES: state->mu held.
-  static size_t ConcurrencyLimit(const State& state);
+  // Returns how many operations may run at once.
+  static size_t ConcurrencyLimit(const State& state) REQUIRES(state.mu);
 
   bool is_main_ = false;
   const std::shared_ptr<State> state_ = std::make_shared<State>();
-  std::vector<std::thread> workers_;  // Guarded by state_->mu.
+  std::vector<std::thread> workers_ GUARDED_BY(state_->mu);
 };
 
 #endif  // PLATFORM_UIKIT_RUN_LOOP_H_

@@ -11,14 +11,14 @@ UTLImageCache& UTLImageCache::sharedCache() {
 
 std::shared_ptr<UIImage> UTLImageCache::imageForKey(
     const std::string& key) const {
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   auto it = images_.find(key);
   return it == images_.end() ? nullptr : it->second;
 }
 
 void UTLImageCache::setImage(std::shared_ptr<UIImage> image,
                              const std::string& key) {
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   if (image) {
     images_[key] = std::move(image);
   } else {
@@ -28,7 +28,7 @@ void UTLImageCache::setImage(std::shared_ptr<UIImage> image,
 
 void UTLImageCache::removeAllImages() {
   std::map<std::string, std::shared_ptr<UIImage>> dropped;
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   dropped.swap(images_);
 }
 

@@ -6,9 +6,10 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "platform/nacre/base/mutex.h"
+#include "platform/nacre/base/thread_annotations.h"
 #include "platform/uikit/ui_image.h"
 
 class UTLImageCache {
@@ -22,8 +23,8 @@ class UTLImageCache {
 
  private:
   UTLImageCache() = default;
-  mutable std::mutex mu_;
-  std::map<std::string, std::shared_ptr<UIImage>> images_;  // Guarded by mu_.
+  mutable nacre::Mutex mu_;
+  std::map<std::string, std::shared_ptr<UIImage>> images_ GUARDED_BY(mu_);
 };
 
 // True iff the device is an iPad.

@@ -5,21 +5,23 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <utility>
+
+#include "platform/nacre/base/mutex.h"
 
 namespace lumo {
 namespace {
 
-std::mutex& HostValuesMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
+// The values the host application set, for every PlatformInfo made later.
+struct HostValueStore {
+  nacre::Mutex mutex;
+  PlatformInfo::Values values GUARDED_BY(mutex);
+};
 
-PlatformInfo::Values& HostValues() {  // Guarded by HostValuesMutex().
-  static PlatformInfo::Values values;
-  return values;
+HostValueStore& HostValues() {
+  static HostValueStore store;
+  return store;
 }
 
 std::string Trimmed(const std::string& text) {
@@ -100,8 +102,9 @@ void Override(std::string* value, const std::string& host_value) {
 }  // namespace
 
 PlatformInfo::PlatformInfo() : values_(ReadSystemValues()) {
-  std::lock_guard<std::mutex> lock(HostValuesMutex());
-  const Values& host = HostValues();
+  HostValueStore& store = HostValues();
+  nacre::MutexLock lock(&store.mutex);
+  const Values& host = store.values;
   Override(&values_.application_name, host.application_name);
   Override(&values_.application_package, host.application_package);
   Override(&values_.application_version, host.application_version);
@@ -117,8 +120,9 @@ PlatformInfo::PlatformInfo() : values_(ReadSystemValues()) {
 PlatformInfo::PlatformInfo(Values values) : values_(std::move(values)) {}
 
 void PlatformInfo::SetHostValues(const Values& values) {
-  std::lock_guard<std::mutex> lock(HostValuesMutex());
-  HostValues() = values;
+  HostValueStore& store = HostValues();
+  nacre::MutexLock lock(&store.mutex);
+  store.values = values;
 }
 
 }  // namespace lumo

@@ -54,18 +54,18 @@ ScopedLogCapture::~ScopedLogCapture() { SetLogSink(previous_); }
 
 void ScopedLogCapture::Send(LogSeverity severity, const char*, int,
                             std::string_view message) {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   entries_.push_back({severity, std::string(message)});
 }
 
 std::vector<ScopedLogCapture::Entry> ScopedLogCapture::entries() const {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   return entries_;
 }
 
 bool ScopedLogCapture::Contains(LogSeverity severity,
                                 std::string_view message) const {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   for (const Entry& entry : entries_) {
     if (entry.severity == severity && entry.message == message) return true;
   }
@@ -73,7 +73,7 @@ bool ScopedLogCapture::Contains(LogSeverity severity,
 }
 
 void ScopedLogCapture::Clear() {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   entries_.clear();
 }
 

@@ -21,11 +21,12 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/nacre/base/mutex.h"
 
 namespace nacre {
 
@@ -84,8 +85,8 @@ class ScopedLogCapture : public LogSink {
 
  private:
   LogSink* const previous_;
-  mutable std::mutex mu_;
-  std::vector<Entry> entries_;  // Guarded by mu_.
+  mutable Mutex mu_;
+  std::vector<Entry> entries_ GUARDED_BY(mu_);
 };
 
 namespace logging_internal {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/nacre/base/logging.h"
+#include "platform/nacre/base/mutex.h"
 
 namespace nacre {
 namespace {
@@ -15,13 +16,13 @@ class DeleteAtExitList {
     while (!objects_.empty()) objects_.pop_back();
   }
   void Add(std::shared_ptr<void> object) {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     objects_.push_back(std::move(object));
   }
 
  private:
-  std::mutex mu_;
-  std::vector<std::shared_ptr<void>> objects_;  // Guarded by mu_.
+  Mutex mu_;
+  std::vector<std::shared_ptr<void>> objects_ GUARDED_BY(mu_);
 };
 
 DeleteAtExitList& List() {

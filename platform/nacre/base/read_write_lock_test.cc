@@ -1,6 +1,7 @@
 #include "platform/nacre/base/read_write_lock.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -52,6 +53,33 @@ TEST(ReadWriteLock, ReadersHoldTheLockTogether) {
   std::thread second(
       [&read_lock] { std::lock_guard<ReadLock> guard(read_lock); });
   second.join();
+}
+
+// The scoped guards take the mode they name, directly or through an adapter:
+// readers get in beside a reader, and stay out while a writer holds the lock.
+TEST(ReadWriteLock, GuardsTakeTheirMode) {
+  ReadWriteLock lock;
+  ReadLock read_lock(&lock);
+  WriteLock write_lock(&lock);
+  {
+    ReadLockGuard first(&lock);
+    std::thread second([&] { ReadLockGuard guard(&read_lock, &lock); });
+    second.join();
+  }
+  std::atomic<int> readers_in{0};
+  std::thread reader;
+  {
+    WriteLockGuard writer(&write_lock, &lock);
+    reader = std::thread([&] {
+      ReadLockGuard guard(&lock);
+      readers_in.fetch_add(1);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(readers_in.load(), 0);
+  }
+  reader.join();
+  EXPECT_EQ(readers_in.load(), 1);
+  WriteLockGuard again(&lock);  // Free again once both guards are gone.
 }
 
 }  // namespace

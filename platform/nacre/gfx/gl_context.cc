@@ -4,8 +4,9 @@
 #include <EGL/eglext.h>
 #include <GLES2/gl2.h>
 
-#include <mutex>
 #include <sstream>
+
+#include "platform/nacre/base/mutex.h"
 
 namespace nacre {
 namespace {
@@ -19,11 +20,15 @@ std::string EglError(const char* what) {
 // Returns the initialised surfaceless display of the process, or
 // EGL_NO_DISPLAY with `*error` set. The display is initialised once and
 // never terminated: terminating it would end every context made on it.
+struct SurfacelessDisplay {
+  Mutex mu;
+  EGLDisplay display GUARDED_BY(mu) = EGL_NO_DISPLAY;
+};
+
 EGLDisplay GetSurfacelessDisplay(std::string* error) {
-  static std::mutex mu;
-  static EGLDisplay display = EGL_NO_DISPLAY;
-  std::lock_guard<std::mutex> lock(mu);
-  if (display != EGL_NO_DISPLAY) return display;
+  static SurfacelessDisplay state;
+  MutexLock lock(&state.mu);
+  if (state.display != EGL_NO_DISPLAY) return state.display;
   const char* extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
   if (extensions == nullptr ||
       std::string(extensions).find("EGL_MESA_platform_surfaceless") ==
@@ -45,8 +50,8 @@ EGLDisplay GetSurfacelessDisplay(std::string* error) {
     *error = EglError("eglInitialize of the surfaceless display");
     return EGL_NO_DISPLAY;
   }
-  display = candidate;
-  return display;
+  state.display = candidate;
+  return state.display;
 }
 
 }  // namespace

@@ -9,12 +9,12 @@ GpuProfiler* GpuProfiler::Get() {
 
 void GpuProfiler::SetGraphicsManager(
     const SharedPtr<GraphicsManager>& graphics_manager) {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   graphics_manager_ = graphics_manager;
 }
 
 SharedPtr<GraphicsManager> GpuProfiler::GetGraphicsManager() const {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   return graphics_manager_;
 }
 

@@ -5,9 +5,9 @@
 #ifndef PLATFORM_NACRE_GFX_GPU_PROFILER_H_
 #define PLATFORM_NACRE_GFX_GPU_PROFILER_H_
 
-#include <mutex>
-
+#include "platform/nacre/base/mutex.h"
 #include "platform/nacre/base/shared_ptr.h"
+#include "platform/nacre/base/thread_annotations.h"
 #include "platform/nacre/gfx/graphics_manager.h"
 
 namespace nacre {
@@ -30,8 +30,8 @@ class GpuProfiler {
  private:
   GpuProfiler() = default;
 
-  mutable std::mutex mu_;
-  SharedPtr<GraphicsManager> graphics_manager_;  // Guarded by mu_.
+  mutable Mutex mu_;
+  SharedPtr<GraphicsManager> graphics_manager_ GUARDED_BY(mu_);
 };
 
 }  // namespace nacre

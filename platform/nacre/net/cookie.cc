@@ -83,15 +83,15 @@ Cookie::Cookie(std::string file_path) : file_path_(std::move(file_path)) {
 }
 
 std::string Cookie::Get() const {
-  std::lock_guard<std::mutex> lock(value_mu_);
+  MutexLock lock(&value_mu_);
   return value_;
 }
 
 bool Cookie::Set(const std::string& value) {
   if (!IsValidValue(value)) return false;
-  std::lock_guard<std::mutex> file_lock(file_mu_);
+  MutexLock file_lock(&file_mu_);
   {
-    std::lock_guard<std::mutex> lock(value_mu_);
+    MutexLock lock(&value_mu_);
     value_ = value;
   }
   return WriteFile(value);

@@ -7,9 +7,9 @@
 #ifndef PLATFORM_NACRE_NET_COOKIE_H_
 #define PLATFORM_NACRE_NET_COOKIE_H_
 
-#include <mutex>
 #include <string>
 
+#include "platform/nacre/base/mutex.h"
 #include "platform/nacre/net/response_info.h"
 
 namespace nacre {
@@ -56,9 +56,10 @@ class Cookie {
   bool WriteFile(const std::string& value) const;
 
   const std::string file_path_;
-  std::mutex file_mu_;  // Serialises Set, so the file ends with the last value.
-  mutable std::mutex value_mu_;
-  std::string value_;  // Guarded by value_mu_.
+  // Serialises Set, so the file ends with the last value.
+  Mutex file_mu_ ACQUIRED_BEFORE(value_mu_);
+  mutable Mutex value_mu_;
+  std::string value_ GUARDED_BY(value_mu_);
 };
 
 }  // namespace nacre

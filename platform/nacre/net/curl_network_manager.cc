@@ -7,7 +7,6 @@
 #include <cctype>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -169,7 +168,7 @@ CurlNetworkManager::CurlNetworkManager(const AllocatorPtr& allocator,
 CurlNetworkManager::~CurlNetworkManager() {
   CHECK(std::this_thread::get_id() != thread_.get_id());
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     stopping_ = true;
   }
   curl_multi_wakeup(multi_);
@@ -186,7 +185,7 @@ int CurlNetworkManager::Request(const Url& url, const RequestOptions& options,
   transfer->max_body_bytes = static_cast<size_t>(settings_.max_body_bytes);
   int id;
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     last_id_ = last_id_ == std::numeric_limits<int>::max() ? 1 : last_id_ + 1;
     id = transfer->id = last_id_;
     incoming_.push_back(std::move(transfer));
@@ -200,7 +199,7 @@ void CurlNetworkManager::Run() {
     std::deque<std::unique_ptr<Transfer>> batch;
     bool stopping;
     {
-      std::lock_guard<std::mutex> lock(mu_);
+      MutexLock lock(&mu_);
       batch.swap(incoming_);
       stopping = stopping_;
     }
@@ -227,7 +226,7 @@ void CurlNetworkManager::Run() {
   for (;;) {
     std::deque<std::unique_ptr<Transfer>> batch;
     {
-      std::lock_guard<std::mutex> lock(mu_);
+      MutexLock lock(&mu_);
       batch.swap(incoming_);
     }
     if (batch.empty()) break;

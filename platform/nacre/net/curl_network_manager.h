@@ -6,10 +6,10 @@
 
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <unordered_map>
 
+#include "platform/nacre/base/mutex.h"
 #include "platform/nacre/net/abstract_network_manager.h"
 
 namespace nacre {
@@ -40,10 +40,10 @@ class CurlNetworkManager final : public AbstractNetworkManager {
   const NetworkSettings settings_;  // Immutable after construction.
   CURLM* const multi_;              // Network thread only, but for wake-ups.
 
-  std::mutex mu_;
-  std::deque<std::unique_ptr<Transfer>> incoming_;  // Guarded by mu_.
-  int last_id_ = 0;                                 // Guarded by mu_.
-  bool stopping_ = false;                           // Guarded by mu_.
+  Mutex mu_;
+  std::deque<std::unique_ptr<Transfer>> incoming_ GUARDED_BY(mu_);
+  int last_id_ GUARDED_BY(mu_) = 0;
+  bool stopping_ GUARDED_BY(mu_) = false;
 
   // Transfers in the multi handle, by easy handle. Network thread only.
   std::unordered_map<CURL*, std::unique_ptr<Transfer>> active_;

@@ -2,13 +2,13 @@
 
 #include <chrono>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "platform/nacre/base/mutex.h"
 #include "platform/nacre/base/testing/scoped_temp_dir.h"
 #include "platform/nacre/net/abstract_network_manager.h"
 #include "platform/nacre/net/testing/test_endpoint.h"
@@ -37,7 +37,7 @@ class Receiver {
   AbstractNetworkManager::Callback Callback() {
     return [this](const std::string& body, const ResponseInfo& info) {
       {
-        std::lock_guard<std::mutex> lock(mu_);
+        MutexLock lock(&mu_);
         outcome_.body = body;
         outcome_.info = info;
         outcome_.thread = std::this_thread::get_id();
@@ -49,14 +49,14 @@ class Receiver {
   // Waits for the callback and returns what it got.
   Outcome Wait() {
     EXPECT_TRUE(done_.WaitFor());
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     return outcome_;
   }
   bool IsDone() const { return done_.HasBeenNotified(); }
 
  private:
-  std::mutex mu_;
-  Outcome outcome_;
+  Mutex mu_;
+  Outcome outcome_ GUARDED_BY(mu_);
   Notification done_;
 };
 

@@ -6,8 +6,8 @@ namespace nacre {
 namespace {
 
 struct AssetStore {
-  std::mutex mu;
-  std::map<std::string, std::string> files;  // Guarded by mu.
+  Mutex mu;
+  std::map<std::string, std::string> files GUARDED_BY(mu);
 };
 
 AssetStore& Store() {
@@ -21,13 +21,13 @@ AssetStore& Store() {
 bool ZipAssetManager::RegisterAssetData(const std::string& name,
                                         const std::string& data) {
   AssetStore& store = Store();
-  std::lock_guard<std::mutex> lock(store.mu);
+  MutexLock lock(&store.mu);
   return store.files.emplace(name, data).second;
 }
 
 bool ZipAssetManager::GetFileData(const std::string& name, std::string* data) {
   AssetStore& store = Store();
-  std::lock_guard<std::mutex> lock(store.mu);
+  MutexLock lock(&store.mu);
   auto it = store.files.find(name);
   if (it == store.files.end()) return false;
   *data = it->second;
@@ -36,12 +36,12 @@ bool ZipAssetManager::GetFileData(const std::string& name, std::string* data) {
 
 bool ZipAssetManager::ContainsFile(const std::string& name) {
   AssetStore& store = Store();
-  std::lock_guard<std::mutex> lock(store.mu);
+  MutexLock lock(&store.mu);
   return store.files.count(name) != 0;
 }
 
 std::string ZipAssetComposer::GetSource() {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   if (has_source_ && !track_changes_) return source_;
   std::string source;
   if (!ZipAssetManager::GetFileData(asset_name_, &source)) return std::string();

@@ -11,10 +11,11 @@
 #ifndef PLATFORM_NACRE_SCENE_ASSET_COMPOSER_H_
 #define PLATFORM_NACRE_SCENE_ASSET_COMPOSER_H_
 
-#include <mutex>
 #include <string>
 
+#include "platform/nacre/base/mutex.h"
 #include "platform/nacre/base/shared_ptr.h"
+#include "platform/nacre/base/thread_annotations.h"
 
 namespace nacre {
 
@@ -57,9 +58,9 @@ class ZipAssetComposer : public ShaderSourceComposer {
  private:
   const std::string asset_name_;
   const bool track_changes_;
-  std::mutex mu_;
-  bool has_source_ = false;  // Guarded by mu_.
-  std::string source_;       // Guarded by mu_.
+  Mutex mu_;
+  bool has_source_ GUARDED_BY(mu_) = false;
+  std::string source_ GUARDED_BY(mu_);
 };
 
 }  // namespace nacre

@@ -15,10 +15,10 @@ bool ShaderInputRegistry::Include(const SharedPtr<ShaderInputRegistry>& other) {
   // Includes are the only edges of the include graph, so one process-wide
   // lock makes the cycle check and the new edge a single step: two includes
   // that would close a cycle together cannot both pass the check.
-  static std::mutex* const include_mu = new std::mutex;
-  std::lock_guard<std::mutex> include_lock(*include_mu);
+  static Mutex* const include_mu = new Mutex;
+  MutexLock include_lock(include_mu);
   if (!other || other->Reaches(this)) return false;
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   if (std::find(includes_.begin(), includes_.end(), other) != includes_.end())
     return false;
   includes_.push_back(other);
@@ -27,7 +27,7 @@ bool ShaderInputRegistry::Include(const SharedPtr<ShaderInputRegistry>& other) {
 
 bool ShaderInputRegistry::Reaches(const ShaderInputRegistry* registry) const {
   if (registry == this) return true;
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   return std::any_of(includes_.begin(), includes_.end(),
                      [registry](const SharedPtr<ShaderInputRegistry>& r) {
                        return r->Reaches(registry);
@@ -35,7 +35,7 @@ bool ShaderInputRegistry::Reaches(const ShaderInputRegistry* registry) const {
 }
 
 UniformType ShaderInputRegistry::GetType(const std::string& name) const {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   auto it = types_.find(name);
   if (it != types_.end()) return it->second;
   for (const SharedPtr<ShaderInputRegistry>& include : includes_) {
@@ -48,7 +48,7 @@ UniformType ShaderInputRegistry::GetType(const std::string& name) const {
 bool ShaderInputRegistry::Register(const std::string& name, UniformType type) {
   const UniformType known = GetType(name);
   if (known != UniformType::kInvalid) return known == type;
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   // Another thread may have registered the name since the look-up.
   auto inserted = types_.emplace(name, type);
   return inserted.first->second == type;

@@ -14,12 +14,13 @@
 #define PLATFORM_NACRE_SCENE_SHADER_INPUT_REGISTRY_H_
 
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/nacre/base/logging.h"
+#include "platform/nacre/base/mutex.h"
 #include "platform/nacre/base/shared_ptr.h"
+#include "platform/nacre/base/thread_annotations.h"
 #include "platform/nacre/scene/uniform.h"
 
 namespace nacre {
@@ -67,9 +68,9 @@ class ShaderInputRegistry : public Referent {
   // Returns true iff `registry` is this one or reachable from it.
   bool Reaches(const ShaderInputRegistry* registry) const;
 
-  mutable std::mutex mu_;
-  std::map<std::string, UniformType> types_;              // Guarded by mu_.
-  std::vector<SharedPtr<ShaderInputRegistry>> includes_;  // Guarded by mu_.
+  mutable Mutex mu_;
+  std::map<std::string, UniformType> types_ GUARDED_BY(mu_);
+  std::vector<SharedPtr<ShaderInputRegistry>> includes_ GUARDED_BY(mu_);
 };
 
 using ShaderInputRegistryPtr = SharedPtr<ShaderInputRegistry>;

@@ -182,16 +182,20 @@ int CountingNetworkManager::Request(const Url& url,
       [this, callback = std::move(callback)](const std::string& body,
                                              const ResponseInfo& info) {
         callback(body, info);
-        std::lock_guard<std::mutex> lock(mu_);
+        MutexLock lock(&mu_);
         ++returned_;
-        cv_.notify_all();
+        cv_.SignalAll();
       });
 }
 
 bool CountingNetworkManager::WaitForCallbacks(
     int count, std::chrono::nanoseconds patience) {
-  std::unique_lock<std::mutex> lock(mu_);
-  return cv_.wait_for(lock, patience, [&] { return returned_ >= count; });
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  MutexLock lock(&mu_);
+  while (returned_ < count) {
+    if (!cv_.WaitUntil(&mu_, deadline)) return returned_ >= count;
+  }
+  return true;
 }
 
 }  // namespace net_testing

@@ -15,13 +15,12 @@
 
 #include <httplib.h>
 
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
+#include "platform/nacre/base/mutex.h"
 #include "platform/nacre/base/testing/scoped_temp_dir.h"
 #include "platform/nacre/net/abstract_network_manager.h"
 
@@ -66,7 +65,7 @@ class LocalHttpsServer {
 
   // Starts serving on `port` (0 for any free port) and returns the port, or
   // 0 when the port cannot be bound.
-  int Start(int port = 0);
+  [[nodiscard]] int Start(int port = 0);
   // Stops serving and waits for the server's threads; the port is then
   // closed. Does nothing when not started.
   void Stop();
@@ -115,9 +114,9 @@ class CountingNetworkManager : public AbstractNetworkManager {
       int count, std::chrono::nanoseconds patience = std::chrono::seconds(20));
 
  private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  int returned_ = 0;  // Guarded by mu_.
+  Mutex mu_;
+  CondVar cv_;
+  int returned_ GUARDED_BY(mu_) = 0;
   // Last, so it goes (and cancels its requests) before the members above.
   const SharedPtr<AbstractNetworkManager> inner_;
 };
