@@ -207,7 +207,10 @@ TEST_F(TiledPanoPixelsTest, EachDirectionShowsThePanoramaPixelThere) {
     double u, v;
   };
   const Case kCases[] = {
-      {"straight ahead", 0.0, 0.5},
+      // Half a pixel right of straight ahead: u = 0 itself is where the
+      // last column's tile ends at its blank overhang, and which of the two
+      // tiles covers that seam is the rasterizer's tie-break.
+      {"straight ahead", 0.5 / 600, 0.5},
       {"turned right", 30.0 / 360, 0.45},
       {"up", 0.2, 1.0 / 6},
       {"a column seam", 256.0 / 600, 0.5},
