@@ -1,10 +1,10 @@
-#include <dirent.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -158,12 +158,10 @@ TEST_F(FoundationTest, UserDefaultsFailedWriteKeepsThePreviousFile) {
   EXPECT_TRUE(log.Contains(
       nacre::LogSeverity::kError,
       "user defaults: cannot write " + dir + "/user_defaults: File too large"));
-  DIR* listing = opendir(dir.c_str());
-  ASSERT_NE(listing, nullptr);
   std::set<std::string> names;
-  while (const dirent* entry = readdir(listing)) names.insert(entry->d_name);
-  closedir(listing);
-  EXPECT_EQ(names, (std::set<std::string>{".", "..", "user_defaults"}));
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"user_defaults"}));
 }
 
 TEST(NSUUID, IsRandomVersionFour) {
