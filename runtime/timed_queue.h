@@ -26,9 +26,12 @@ class TimedQueuePeer;
 
 // Holds items of type T, each with a due time and an id, and hands them out
 // earliest first. A post for the latest due time and the take of the earliest
-// item are amortised constant time and allocate nothing once the queue has
-// grown to its working size (it keeps the room of its largest size); a post
-// for an earlier time moves the later entries; Remove is linear.
+// item are amortised constant time and allocate nothing while the queue stays
+// near its working size; a post for an earlier time moves the later entries;
+// Remove is linear. Memory follows the number of queued items: the slots of
+// taken items never outnumber the queued ones, and the room shrinks when the
+// queue has shrunk to a quarter of it. An item that leaves the queue leaves
+// nothing of itself behind: its slot is reset at once.
 // Thread safety: none. The owner locks around every call and decides when to
 // wait; the queue itself never blocks.
 template <typename T>
@@ -62,18 +65,31 @@ class TimedQueue {
   T PopNextItem(Clock::time_point now) {
     if (!IsItemAvailable(now)) return T();
     T item = std::move(entries_[head_].item);
-    if (++head_ == entries_.size()) Clear();
+    // A move may leave a copy behind (a moved-from small function object
+    // keeps its target with some standard libraries): drop it now.
+    entries_[head_].item = T();
+    ++head_;
+    Compact();
     return item;
   }
 
-  // Removes the queued item with id `id`. Returns false iff `id` is 0 or no
-  // queued item has it.
+  // Removes and destroys the queued item with id `id`. Returns false iff `id`
+  // is 0 or no queued item has it.
   bool Remove(int id) {
+    T removed;
+    return TakeItem(id, &removed);
+  }
+
+  // Moves the queued item with id `id` into `*out` and removes its entry.
+  // Returns false iff `id` is 0 or no queued item has it (then `*out` is
+  // left alone).
+  bool TakeItem(int id, T* out) {
     if (id == 0) return false;
     auto it = FindEntry(id);
     if (it == entries_.end()) return false;
+    *out = std::move(it->item);
     entries_.erase(it);
-    if (IsEmpty()) Clear();
+    Compact();
     return true;
   }
 
@@ -81,6 +97,15 @@ class TimedQueue {
   void Clear() {
     entries_.clear();
     head_ = 0;
+    Compact();
+  }
+
+  // Moves every queued item to the end of `out`, earliest first, and leaves
+  // the queue empty. Ids continue from where they were.
+  void TakeAll(std::vector<T>* out) {
+    for (auto it = entries_.begin() + head_; it != entries_.end(); ++it)
+      out->push_back(std::move(it->item));
+    Clear();
   }
 
   bool IsEmpty() const { return head_ == entries_.size(); }
@@ -101,6 +126,9 @@ class TimedQueue {
   };
 
   using EntryList = std::vector<ItemEntry>;
+
+  // The room below which Compact never shrinks the entries.
+  static constexpr size_t kMinCapacity = 64;
 
   // Inserts the entry behind every entry due no later than it, so equal due
   // times keep their posting order.
@@ -131,6 +159,28 @@ class TimedQueue {
     head_ = 0;
   }
 
+  // Keeps the memory in proportion to the queued entries: drops the taken
+  // slots once they are as many as the queued ones (and at least
+  // kMinCapacity), and moves the entries to smaller room once they fill less
+  // than a quarter of it. Each costs moves in proportion to the takes or
+  // removals since the last time, so both are amortised constant time.
+  void Compact() {
+    const size_t queued = entries_.size() - head_;
+    if (queued == 0) {
+      entries_.clear();
+      head_ = 0;
+    } else if (head_ >= std::max(queued, kMinCapacity)) {
+      DropTakenEntries();
+    }
+    if (entries_.capacity() > kMinCapacity &&
+        entries_.capacity() / 4 > entries_.size()) {
+      EntryList smaller;
+      smaller.reserve(std::max(kMinCapacity, 2 * entries_.size()));
+      for (ItemEntry& entry : entries_) smaller.push_back(std::move(entry));
+      entries_.swap(smaller);
+    }
+  }
+
   // Advances the id counter, wrapping from the largest int to 1. Once it has
   // wrapped, ids still queued are skipped, so a live id is never handed out
   // twice.
@@ -153,8 +203,8 @@ class TimedQueue {
 
   // Ascending due time from head_ on: entries_[head_] is due first; among
   // equal due times the earlier post stands nearer the head. The entries
-  // before head_ were taken out (their items are moved-from) and are dropped
-  // when the queue empties or needs their room.
+  // before head_ were taken out (their items reset to T()); there are never
+  // more of them than queued entries.
   EntryList entries_;
   size_t head_ = 0;
   int last_id_ = 0;       // The last id handed out; never reset.
