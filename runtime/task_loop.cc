@@ -122,7 +122,8 @@ int TaskLoop::Enqueue(Task&& task, DueTime due_time) {
   const int id = queue_.PostAtTime(std::move(task), due);
   // A worker that waits wakes by itself at wake_time_, and one that is awake
   // looks at the queue before it waits, so only a task due before the wake
-  // needs a notification; one is enough until the worker waits again.
+  // needs a notification; one is enough until the worker waits again. It is
+  // given under the lock: once unlocked, the loop may be gone.
   if (worker_waiting_ && due < wake_time_) {
     worker_waiting_ = false;
     cv_.notify_one();

@@ -22,7 +22,7 @@ class TimedQueuePeer {
   }
   // The entries the queue holds memory for, queued or not.
   static size_t Capacity(const TimedQueue<T>& queue) {
-    return queue.entries_.capacity();
+    return queue.slots_.size();
   }
 };
 
@@ -195,6 +195,7 @@ class CopyOnMove {
   CopyOnMove() = default;
   explicit CopyOnMove(std::shared_ptr<int> token) : token_(std::move(token)) {}
   CopyOnMove(const CopyOnMove&) = default;
+  // Copies on purpose.  NOLINTNEXTLINE(performance-move-constructor-init)
   CopyOnMove(CopyOnMove&& other) noexcept : token_(other.token_) {}
   CopyOnMove& operator=(const CopyOnMove&) = default;
   CopyOnMove& operator=(CopyOnMove&& other) noexcept {
