@@ -67,7 +67,7 @@ class TimedQueue {
     }
     if (place < count_ / 2) {
       // Opens the slot by moving the earlier entries one towards the front.
-      head_ = (head_ + slots_.size() - 1) & (slots_.size() - 1);
+      head_ = (head_ + mask_) & mask_;
       for (size_t i = 0; i < place; ++i) At(i) = std::move(At(i + 1));
     } else {
       for (size_t i = count_; i > place; --i) At(i) = std::move(At(i - 1));
@@ -75,7 +75,8 @@ class TimedQueue {
     ItemEntry& entry = At(place);
     entry.due_time = due_time;
     entry.id = id;
-    entry.item = std::move(item);
+    using std::swap;
+    swap(entry.item, item);  // `item` takes what the slot held, and dies.
     ++count_;
     return id;
   }
@@ -94,11 +95,13 @@ class TimedQueue {
   // returns a value-initialised T and leaves the queue as it is.
   T PopNextItem(Clock::time_point now) {
     if (!IsItemAvailable(now)) return T();
-    T item = std::move(At(0).item);
-    // A move may leave a copy behind (a moved-from small function object
-    // keeps its target with some standard libraries): drop it now.
-    At(0).item = T();
-    head_ = (head_ + 1) & (slots_.size() - 1);
+    // Swapped out rather than moved: a move may leave a copy behind (a
+    // moved-from small function object keeps its target with some standard
+    // libraries), and nothing of the item may stay in the queue.
+    T item{};
+    using std::swap;
+    swap(item, At(0).item);
+    head_ = (head_ + 1) & mask_;
     --count_;
     ShrinkIfSparse();
     return item;
@@ -123,7 +126,7 @@ class TimedQueue {
     if (place < count_ / 2) {
       for (size_t i = place; i > 0; --i) At(i) = std::move(At(i - 1));
       At(0).item = T();
-      head_ = (head_ + 1) & (slots_.size() - 1);
+      head_ = (head_ + 1) & mask_;
     } else {
       for (size_t i = place; i + 1 < count_; ++i) At(i) = std::move(At(i + 1));
       At(count_ - 1).item = T();
@@ -137,6 +140,7 @@ class TimedQueue {
   // they were.
   void Clear() {
     std::vector<ItemEntry>().swap(slots_);
+    mask_ = 0;
     head_ = 0;
     count_ = 0;
   }
@@ -161,13 +165,11 @@ class TimedQueue {
   };
 
   // The fewest slots of a ring that has any; a power of two, as every size.
-  static constexpr size_t kMinSlots = 16;
+  static constexpr size_t kMinSlots = 64;
 
   // The entry `i` places after the earliest. REQUIRES: i < slots_.size().
-  ItemEntry& At(size_t i) { return slots_[(head_ + i) & (slots_.size() - 1)]; }
-  const ItemEntry& At(size_t i) const {
-    return slots_[(head_ + i) & (slots_.size() - 1)];
-  }
+  ItemEntry& At(size_t i) { return slots_[(head_ + i) & mask_]; }
+  const ItemEntry& At(size_t i) const { return slots_[(head_ + i) & mask_]; }
 
   // Moves the entries, earliest first, to a ring of `size` slots.
   // REQUIRES: `size` is a power of two of at least count_.
@@ -175,19 +177,20 @@ class TimedQueue {
     std::vector<ItemEntry> slots(size);
     for (size_t i = 0; i < count_; ++i) slots[i] = std::move(At(i));
     slots_.swap(slots);
+    mask_ = size - 1;
     head_ = 0;
     takes_since_resize_ = 0;
   }
 
   // Halves the ring when less than a quarter of it is in use and it has
-  // seen as many takes as it has slots since it last changed size, keeping at
-  // least kMinSlots. The wait keeps bursts of posts from growing and
-  // shrinking the ring over and over, and makes every halving cost less than
-  // one move per take.
+  // seen eight times as many takes as it has slots since it last changed
+  // size, keeping at least kMinSlots. The wait keeps a queue whose length
+  // swings from growing and shrinking its ring over and over, and makes the
+  // moves of a halving cost less than one per take.
   void ShrinkIfSparse() {
     ++takes_since_resize_;
     if (slots_.size() > kMinSlots && count_ < slots_.size() / 4 &&
-        takes_since_resize_ >= slots_.size())
+        takes_since_resize_ >= 8 * slots_.size())
       Resize(slots_.size() / 2);
   }
 
@@ -218,6 +221,7 @@ class TimedQueue {
   // and, among equal due times, in posting order. The other slots hold
   // reset entries.
   std::vector<ItemEntry> slots_;
+  size_t mask_ = 0;  // slots_.size() - 1, or 0 without slots.
   size_t head_ = 0;
   size_t count_ = 0;
   size_t takes_since_resize_ = 0;  // Takes and removals.
