@@ -65,7 +65,7 @@ bool TaskLoop::Stop(bool run_pending) {
     if (!thread_ || stopping_) return false;
     if (!run_pending) queue_.TakeAll(&dropped);
     stopping_ = true;
-    cv_.notify_all();
+    cv_->notify_all();
   }
   // Joined without mu_, so tasks run during the stop and other threads can
   // still reach the loop (and be refused). Start is refused while stopping,
@@ -115,19 +115,25 @@ int TaskLoop::PostAtTime(Task task, Clock::time_point due_time) {
 
 template <typename DueTime>
 int TaskLoop::Enqueue(Task&& task, DueTime due_time) {
-  std::lock_guard<std::mutex> lock(mu_);
-  // A refused task stays with the caller, who destroys it unlocked.
-  if (!thread_ || stopping_) return kInvalidTask;
-  const Clock::time_point due = due_time();
-  const int id = queue_.PostAtTime(std::move(task), due);
-  // A worker that waits wakes by itself at wake_time_, and one that is awake
-  // looks at the queue before it waits, so only a task due before the wake
-  // needs a notification; one is enough until the worker waits again. It is
-  // given under the lock: once unlocked, the loop may be gone.
-  if (worker_waiting_ && due < wake_time_) {
-    worker_waiting_ = false;
-    cv_.notify_one();
+  std::shared_ptr<std::condition_variable> wake;
+  int id;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    // A refused task stays with the caller, who destroys it unlocked.
+    if (!thread_ || stopping_) return kInvalidTask;
+    const Clock::time_point due = due_time();
+    id = queue_.PostAtTime(std::move(task), due);
+    // A worker that waits wakes by itself at wake_time_, and one that is
+    // awake looks at the queue before it waits, so only a task due before
+    // the wake needs a notification; one is enough until the worker waits
+    // again.
+    if (worker_waiting_ && due < wake_time_) {
+      worker_waiting_ = false;
+      wake = cv_;
+    }
   }
+  // The loop may be gone by now; `wake` keeps the condition variable.
+  if (wake) wake->notify_one();
   return id;
 }
 
@@ -161,13 +167,13 @@ void TaskLoop::WaitForWork(std::unique_lock<std::mutex>* lock,
   worker_waiting_ = true;
   if (queue_.IsEmpty()) {
     wake_time_ = Clock::time_point::max();
-    cv_.wait(*lock);
+    cv_->wait(*lock);
   } else {
     // The earliest task is due after `now`, so the difference is positive.
     const Clock::duration wait =
         std::min(queue_.GetNextItemTime() - now, kMaxWait);
     wake_time_ = now + wait;
-    cv_.wait_for(*lock, wait);
+    cv_->wait_for(*lock, wait);
   }
   worker_waiting_ = false;
 }

@@ -97,16 +97,20 @@ class TaskLoop {
   // the caller holds mu_ and took `reading` during its own call.
   Clock::time_point LatestNow(Clock::time_point reading);
 
-  // Every operation notifies cv_ while it holds mu_ and touches nothing of
-  // the loop after unlocking: a task that has run may let its owner destroy
-  // the loop at once. Tasks that leave the queue (taken, cancelled or
-  // dropped) are moved out under mu_ and run and destroyed after unlocking,
-  // so a task's destructor may call back into the loop.
+  // No operation touches the loop after unlocking mu_: a task that has run
+  // may let its owner destroy the loop at once. A post that wakes the worker
+  // therefore notifies through its own reference to the condition variable,
+  // after unlocking, so that the worker wakes to a free mu_. Tasks that leave
+  // the queue (taken, cancelled or dropped) are moved out under mu_ and run and
+  // destroyed after unlocking, so a task's destructor may call back into the
+  // loop.
   std::mutex mu_;
   std::unique_ptr<Thread> thread_;  // Guarded by mu_; null when not started.
-  std::condition_variable cv_;      // The worker waits here.
-  TimedQueue<Task> queue_;          // Guarded by mu_.
-  bool stopping_ = false;           // Guarded by mu_.
+  // The worker waits here; shared with the posts that wake it.
+  const std::shared_ptr<std::condition_variable> cv_ =
+      std::make_shared<std::condition_variable>();
+  TimedQueue<Task> queue_;  // Guarded by mu_.
+  bool stopping_ = false;   // Guarded by mu_.
   // The latest clock reading a post has used as its now. Guarded by mu_.
   Clock::time_point latest_now_ = Clock::time_point::min();
   // True while the worker waits on cv_ and no post has woken it yet; it
