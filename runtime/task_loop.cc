@@ -58,9 +58,12 @@ bool TaskLoop::Start() {
 
 bool TaskLoop::Stop(bool run_pending) {
   {
+    // Declared before the lock, so the dropped tasks are destroyed after
+    // unlocking.
+    std::vector<Task> dropped;
     std::lock_guard<std::mutex> lock(mu_);
     if (!thread_ || stopping_) return false;
-    if (!run_pending) queue_.Clear();
+    if (!run_pending) queue_.TakeAll(&dropped);
     stopping_ = true;
     cv_.notify_all();
   }
@@ -112,14 +115,19 @@ int TaskLoop::PostAtTime(Task task, Clock::time_point due_time) {
 
 template <typename DueTime>
 int TaskLoop::Enqueue(Task&& task, DueTime due_time) {
-  int id;
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    if (!thread_ || stopping_) return kInvalidTask;
-    id = queue_.PostAtTime(std::move(task), due_time());
+  std::lock_guard<std::mutex> lock(mu_);
+  // A refused task stays with the caller, who destroys it unlocked.
+  if (!thread_ || stopping_) return kInvalidTask;
+  const Clock::time_point due = due_time();
+  const int id = queue_.PostAtTime(std::move(task), due);
+  // A worker that waits wakes by itself at wake_time_, and one that is awake
+  // looks at the queue before it waits, so only a task due before the wake
+  // needs a notification; one is enough until the worker waits again. It is
+  // given under the lock: once unlocked, the loop may be gone.
+  if (worker_waiting_ && due < wake_time_) {
+    worker_waiting_ = false;
+    cv_.notify_one();
   }
-  // Notified after unlocking, so that the woken worker finds the mutex free.
-  cv_.notify_all();
   return id;
 }
 
@@ -138,40 +146,52 @@ Clock::time_point TaskLoop::LatestNow(Clock::time_point reading) {
 }
 
 bool TaskLoop::CancelTask(int id) {
-  bool removed;
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    if (!thread_ || stopping_) return false;
-    removed = queue_.Remove(id);
+  // Declared before the lock, so the cancelled task is destroyed after
+  // unlocking.
+  Task removed;
+  std::lock_guard<std::mutex> lock(mu_);
+  if (!thread_ || stopping_) return false;
+  // No wake-up: a removal never makes a task due sooner, and a worker that
+  // waits for the removed task finds the queue as it is when it wakes.
+  return queue_.TakeItem(id, &removed);
+}
+
+void TaskLoop::WaitForWork(std::unique_lock<std::mutex>* lock,
+                           Clock::time_point now) {
+  worker_waiting_ = true;
+  if (queue_.IsEmpty()) {
+    wake_time_ = Clock::time_point::max();
+    cv_.wait(*lock);
+  } else {
+    // The earliest task is due after `now`, so the difference is positive.
+    const Clock::duration wait =
+        std::min(queue_.GetNextItemTime() - now, kMaxWait);
+    wake_time_ = now + wait;
+    cv_.wait_for(*lock, wait);
   }
-  cv_.notify_all();
-  return removed;
+  worker_waiting_ = false;
 }
 
 void TaskLoop::Loop() {
-  std::unique_lock<std::mutex> lock(mu_);
-  // The clock never goes back, so a task due at the last reading is due now:
-  // the clock is read again only when the earliest task was not yet due, and
-  // after every wake-up.
+  // The clock never goes back, so a task due at a reading is due at any later
+  // moment: the clock is read again only when the earliest task was not due
+  // at the last reading, and after every wake-up.
   Clock::time_point now = Clock::now();
   for (;;) {
-    while (!queue_.IsItemAvailable(now)) {
-      now = Clock::now();
-      if (queue_.IsItemAvailable(now)) break;
-      if (!queue_.IsEmpty()) {
-        cv_.wait_for(lock, std::min(queue_.GetNextItemTime() - now, kMaxWait));
-      } else if (stopping_) {
-        return;
-      } else {
-        cv_.wait(lock);
+    Task task;
+    {
+      std::unique_lock<std::mutex> lock(mu_);
+      while (!queue_.IsItemAvailable(now)) {
+        now = Clock::now();
+        if (queue_.IsItemAvailable(now)) break;
+        if (queue_.IsEmpty() && stopping_) return;
+        WaitForWork(&lock, now);
       }
+      task = queue_.PopNextItem(now);
     }
-    Task task = queue_.PopNextItem(now);
-    lock.unlock();
     // An empty task is queued like any other and skipped here.
     if (task) task();
-    task = nullptr;  // Destroyed without the lock.
-    lock.lock();
+    task = nullptr;  // Destroyed unlocked, before the next task is taken.
   }
 }
 

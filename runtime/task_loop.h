@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/kit/base/clock.h"
 #include "runtime/thread.h"
@@ -80,9 +81,12 @@ class TaskLoop {
  private:
   // The worker's function: runs due tasks until a stop finds the queue empty.
   void Loop();
+  // Waits on cv_ until the earliest task is due (`now` is the latest clock
+  // reading) or a post wakes the worker. REQUIRES: `lock` holds mu_.
+  void WaitForWork(std::unique_lock<std::mutex>* lock, Clock::time_point now);
   // Queues `task` for the due time that `due_time()` returns under the lock,
-  // then wakes the worker. Returns the id, or kInvalidTask iff the loop is not
-  // running.
+  // and wakes the worker iff it waits and the task is due before it would
+  // wake. Returns the id, or kInvalidTask iff the loop is not running.
   template <typename DueTime>
   int Enqueue(Task&& task, DueTime due_time);
   // Returns true iff this object is a TaskLoop itself, not a subclass. Only
@@ -93,6 +97,11 @@ class TaskLoop {
   // the caller holds mu_ and took `reading` during its own call.
   Clock::time_point LatestNow(Clock::time_point reading);
 
+  // Every operation notifies cv_ while it holds mu_ and touches nothing of
+  // the loop after unlocking: a task that has run may let its owner destroy
+  // the loop at once. Tasks that leave the queue (taken, cancelled or
+  // dropped) are moved out under mu_ and run and destroyed after unlocking,
+  // so a task's destructor may call back into the loop.
   std::mutex mu_;
   std::unique_ptr<Thread> thread_;  // Guarded by mu_; null when not started.
   std::condition_variable cv_;      // The worker waits here.
@@ -100,6 +109,10 @@ class TaskLoop {
   bool stopping_ = false;           // Guarded by mu_.
   // The latest clock reading a post has used as its now. Guarded by mu_.
   Clock::time_point latest_now_ = Clock::time_point::min();
+  // True while the worker waits on cv_ and no post has woken it yet; it
+  // wakes by itself at wake_time_. Guarded by mu_.
+  bool worker_waiting_ = false;
+  Clock::time_point wake_time_ = Clock::time_point::max();  // Guarded by mu_.
 };
 
 }  // namespace lumo

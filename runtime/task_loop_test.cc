@@ -2,9 +2,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <utility>
@@ -14,6 +20,38 @@
 #include "gtest/gtest.h"
 #include "runtime/internal/notification.h"
 #include "runtime/internal/virtual_slot.h"
+
+namespace lumo {
+namespace {
+
+// Bytes allocated with operator new and not yet freed, by any thread. The
+// replacements below keep it; each block carries its size in front.
+std::atomic<int64_t> live_heap_bytes{0};
+constexpr size_t kBlockHeader = alignof(std::max_align_t);
+
+}  // namespace
+}  // namespace lumo
+
+void* operator new(size_t size) {
+  void* block = std::malloc(size + lumo::kBlockHeader);
+  if (block == nullptr) throw std::bad_alloc();
+  std::memcpy(block, &size, sizeof(size));
+  lumo::live_heap_bytes.fetch_add(static_cast<int64_t>(size));
+  return static_cast<char*>(block) + lumo::kBlockHeader;
+}
+
+void operator delete(void* pointer) noexcept {
+  if (pointer == nullptr) return;
+  char* block = static_cast<char*>(pointer) - lumo::kBlockHeader;
+  size_t size;
+  std::memcpy(&size, block, sizeof(size));
+  lumo::live_heap_bytes.fetch_sub(static_cast<int64_t>(size));
+  std::free(block);
+}
+
+void operator delete(void* pointer, size_t /*size*/) noexcept {
+  ::operator delete(pointer);
+}
 
 namespace lumo {
 namespace {
@@ -313,6 +351,141 @@ TEST(TaskLoop, AcceptsPostsFromManyThreads) {
   for (std::thread& poster : posters) poster.join();
   ASSERT_TRUE(loop.Stop(true));
   EXPECT_EQ(runs, kThreads * kPostsPerThread);
+}
+
+// Reposts itself for now until it has run `runs` times, then notifies.
+struct Reposter {
+  void operator()() const {
+    if (runs > 1) {
+      loop->PostNow(Reposter{loop, runs - 1, done});
+    } else {
+      done->Notify();
+    }
+  }
+  TaskLoop* loop;
+  int runs;
+  Notification* done;
+};
+
+// One task far ahead and two that repost themselves: the queue never holds
+// more than three tasks, however many have run.
+TEST(TaskLoop, MemoryFollowsTheQueuedTasksNotTheTasksRun) {
+  constexpr int kRunsEach = 10000;
+  TaskLoop loop;
+  ASSERT_TRUE(loop.Start());
+  loop.PostDelayed([] {}, 3600 * 1000);
+  ASSERT_TRUE(Drain(&loop));
+  const int64_t before = live_heap_bytes.load();
+  Notification first_done;
+  Notification second_done;
+  // Both queued before either runs, so that each repost goes behind the
+  // other reposting task and in front of the far one.
+  Gate gate;
+  loop.PostNow(gate.Hold());
+  ASSERT_TRUE(gate.WaitUntilEntered());
+  loop.PostNow(Reposter{&loop, kRunsEach, &first_done});
+  loop.PostNow(Reposter{&loop, kRunsEach, &second_done});
+  gate.Release();
+  ASSERT_TRUE(first_done.WaitFor());
+  ASSERT_TRUE(second_done.WaitFor());
+  ASSERT_TRUE(Drain(&loop));
+  // Three queued tasks take well under a kilobyte; one slot kept per run
+  // would take a megabyte here.
+  EXPECT_LT(live_heap_bytes.load() - before, 64 * 1024);
+}
+
+// Calls back into its loop when destroyed, as the owner that a task's
+// capture keeps alive may: queries the loop, posts to it, then notifies.
+class CallsBackWhenDestroyed {
+ public:
+  CallsBackWhenDestroyed(TaskLoop* loop, Notification* destroyed)
+      : loop_(loop), destroyed_(destroyed) {}
+  CallsBackWhenDestroyed(const CallsBackWhenDestroyed&) = delete;
+  CallsBackWhenDestroyed& operator=(const CallsBackWhenDestroyed&) = delete;
+  ~CallsBackWhenDestroyed() {
+    static_cast<void>(loop_->IsEmpty());
+    loop_->PostNow([] {});
+    destroyed_->Notify();
+  }
+
+ private:
+  TaskLoop* const loop_;
+  Notification* const destroyed_;
+};
+
+// Runs `body` on a thread of its own and returns true iff it returned within
+// 10 s. A body that never returns (a deadlock) is left behind, detached, so
+// that the test fails instead of hanging; `body` must own what it uses.
+bool ReturnsInTime(std::function<void()> body) {
+  auto returned = std::make_shared<Notification>();
+  std::thread([body = std::move(body), returned] {
+    body();
+    returned->Notify();
+  }).detach();
+  return returned->WaitFor(std::chrono::seconds(10));
+}
+
+TEST(TaskLoop, TaskIsDestroyedUnlockedHoweverItLeavesTheQueue) {
+  struct Case {
+    const char* name;
+    // Hands `task` to `loop` and lets it go without running it, or runs it.
+    void (*let_go)(TaskLoop* loop, TaskLoop::Task task);
+  };
+  const Case kCases[] = {
+      {"run", [](TaskLoop* loop,
+                 TaskLoop::Task task) { loop->PostNow(std::move(task)); }},
+      {"cancelled",
+       [](TaskLoop* loop, TaskLoop::Task task) {
+         EXPECT_TRUE(
+             loop->CancelTask(loop->PostDelayed(std::move(task), 3600 * 1000)));
+       }},
+      {"dropped by Stop(false)",
+       [](TaskLoop* loop, TaskLoop::Task task) {
+         loop->PostDelayed(std::move(task), 3600 * 1000);
+         EXPECT_TRUE(loop->Stop(false));
+       }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto destroyed = std::make_shared<Notification>();
+    auto loop = std::make_shared<TaskLoop>();
+    const auto let_go = c.let_go;
+    EXPECT_TRUE(ReturnsInTime([loop, destroyed, let_go] {
+      ASSERT_TRUE(loop->Start());
+      auto owner =
+          std::make_shared<CallsBackWhenDestroyed>(loop.get(), destroyed.get());
+      // The task holds the last reference to `owner`.
+      let_go(loop.get(), [owner = std::move(owner)] {});
+      ASSERT_TRUE(destroyed->WaitFor(std::chrono::seconds(10)));
+      loop->Stop(false);
+    }));
+  }
+}
+
+// The owner destroys the loop as soon as the posted tasks have run, while
+// their posters may still be returning from PostNow; under ThreadSanitizer
+// or AddressSanitizer a poster that touches the loop after unlocking shows.
+TEST(TaskLoop, PosterTouchesNothingOfTheLoopOnceItsTaskCanRun) {
+  constexpr int kPosters = 4;
+  for (int i = 0; i < 200; ++i) {
+    auto loop = std::make_unique<TaskLoop>();
+    ASSERT_TRUE(loop->Start());
+    std::atomic<int> left{kPosters};
+    Notification all_ran;
+    TaskLoop* const target = loop.get();
+    std::vector<std::thread> posters;
+    for (int p = 0; p < kPosters; ++p) {
+      posters.emplace_back([target, &left, &all_ran] {
+        target->PostNow([&left, &all_ran] {
+          if (left.fetch_sub(1) == 1) all_ran.Notify();
+        });
+      });
+    }
+    const bool ran_in_time = all_ran.WaitFor();
+    loop.reset();
+    for (std::thread& poster : posters) poster.join();
+    ASSERT_TRUE(ran_in_time);
+  }
 }
 
 // Records the due time of every post that reaches PostAtTime.

@@ -25,10 +25,15 @@ template <typename T>
 class TimedQueuePeer;
 
 // Holds items of type T, each with a due time and an id, and hands them out
-// earliest first. A post for the latest due time and the take of the earliest
-// item are amortised constant time and allocate nothing once the queue has
-// grown to its working size (it keeps the room of its largest size); a post
-// for an earlier time moves the later entries; Remove is linear.
+// earliest first. The entries sit in due-time order in a ring of slots. A
+// post for the latest due time and the take of the earliest item are
+// amortised constant time and allocate nothing while the queue stays near its
+// working size; a post for an earlier time finds its place by binary search
+// and moves the entries on its shorter side; Remove is linear. Memory follows
+// the number of queued items: the ring doubles when full and halves when it
+// has stayed less than a quarter full for a while. An item that leaves the
+// queue leaves nothing of itself behind: its slot is reset at once.
+// REQUIRES: T is default-constructible, and T() holds nothing.
 // Thread safety: none. The owner locks around every call and decides when to
 // wait; the queue itself never blocks.
 template <typename T>
@@ -43,92 +48,157 @@ class TimedQueue {
   // skipping ids still queued. Never returns 0.
   int PostAtTime(T item, Clock::time_point due_time) {
     const int id = NextId();
-    InsertItem(id, std::move(item), due_time);
+    if (count_ == slots_.size()) Resize(std::max(kMinSlots, 2 * count_));
+    // Behind every entry due no later than it: equal due times keep their
+    // posting order.
+    size_t place = count_;
+    if (count_ > 0 && At(count_ - 1).due_time > due_time) {
+      size_t low = 0;
+      size_t high = count_ - 1;  // At(high) is due later than `due_time`.
+      while (low < high) {
+        const size_t mid = low + (high - low) / 2;
+        if (At(mid).due_time > due_time) {
+          high = mid;
+        } else {
+          low = mid + 1;
+        }
+      }
+      place = low;
+    }
+    if (place < count_ / 2) {
+      // Opens the slot by moving the earlier entries one towards the front.
+      head_ = (head_ + mask_) & mask_;
+      for (size_t i = 0; i < place; ++i) At(i) = std::move(At(i + 1));
+    } else {
+      for (size_t i = count_; i > place; --i) At(i) = std::move(At(i - 1));
+    }
+    ItemEntry& entry = At(place);
+    entry.due_time = due_time;
+    entry.id = id;
+    using std::swap;
+    swap(entry.item, item);  // `item` takes what the slot held, and dies.
+    ++count_;
     return id;
   }
 
   // Returns true iff an item is due at or before `now`.
   bool IsItemAvailable(Clock::time_point now) const {
-    return !IsEmpty() && entries_[head_].due_time <= now;
+    return count_ > 0 && At(0).due_time <= now;
   }
 
   // Returns the earliest due time, or the minimum time point when empty.
   Clock::time_point GetNextItemTime() const {
-    return IsEmpty() ? Clock::time_point::min() : entries_[head_].due_time;
+    return count_ == 0 ? Clock::time_point::min() : At(0).due_time;
   }
 
   // Takes out and returns the earliest item if it is due at `now`; otherwise
   // returns a value-initialised T and leaves the queue as it is.
   T PopNextItem(Clock::time_point now) {
     if (!IsItemAvailable(now)) return T();
-    T item = std::move(entries_[head_].item);
-    if (++head_ == entries_.size()) Clear();
+    // Swapped out rather than moved: a move may leave a copy behind (a
+    // moved-from small function object keeps its target with some standard
+    // libraries), and nothing of the item may stay in the queue.
+    T item{};
+    using std::swap;
+    swap(item, At(0).item);
+    head_ = (head_ + 1) & mask_;
+    --count_;
+    ShrinkIfSparse();
     return item;
   }
 
-  // Removes the queued item with id `id`. Returns false iff `id` is 0 or no
-  // queued item has it.
+  // Removes and destroys the queued item with id `id`. Returns false iff `id`
+  // is 0 or no queued item has it.
   bool Remove(int id) {
+    T removed;
+    return TakeItem(id, &removed);
+  }
+
+  // Moves the queued item with id `id` into `*out` and removes its entry.
+  // Returns false iff `id` is 0 or no queued item has it (then `*out` is
+  // left alone).
+  bool TakeItem(int id, T* out) {
     if (id == 0) return false;
-    auto it = FindEntry(id);
-    if (it == entries_.end()) return false;
-    entries_.erase(it);
-    if (IsEmpty()) Clear();
+    const size_t place = Find(id);
+    if (place == count_) return false;
+    *out = std::move(At(place).item);
+    // Closes the gap from the shorter side; the slot left over is reset.
+    if (place < count_ / 2) {
+      for (size_t i = place; i > 0; --i) At(i) = std::move(At(i - 1));
+      At(0).item = T();
+      head_ = (head_ + 1) & mask_;
+    } else {
+      for (size_t i = place; i + 1 < count_; ++i) At(i) = std::move(At(i + 1));
+      At(count_ - 1).item = T();
+    }
+    --count_;
+    ShrinkIfSparse();
     return true;
   }
 
-  // Destroys every queued item. Ids continue from where they were.
+  // Destroys every queued item and frees the room. Ids continue from where
+  // they were.
   void Clear() {
-    entries_.clear();
+    std::vector<ItemEntry>().swap(slots_);
+    mask_ = 0;
     head_ = 0;
+    count_ = 0;
   }
 
-  bool IsEmpty() const { return head_ == entries_.size(); }
+  // Moves every queued item to the end of `out`, earliest first, and leaves
+  // the queue empty. Ids continue from where they were.
+  void TakeAll(std::vector<T>* out) {
+    for (size_t i = 0; i < count_; ++i) out->push_back(std::move(At(i).item));
+    Clear();
+  }
+
+  bool IsEmpty() const { return count_ == 0; }
 
  private:
   friend class TimedQueuePeer<T>;
 
-  // One queued item. Owns its item; entries are moved, never copied.
+  // One slot: a queued item with its due time and id, or a reset one.
   struct ItemEntry {
-    ItemEntry(int entry_id, T&& entry_item, Clock::time_point entry_due_time)
-        : id(entry_id), item(std::move(entry_item)), due_time(entry_due_time) {}
-    ItemEntry(ItemEntry&&) = default;
-    ItemEntry& operator=(ItemEntry&&) = default;
-
-    int id;
-    T item;
     Clock::time_point due_time;
+    int id = 0;
+    T item{};
   };
 
-  using EntryList = std::vector<ItemEntry>;
+  // The fewest slots of a ring that has any; a power of two, as every size.
+  static constexpr size_t kMinSlots = 64;
 
-  // Inserts the entry behind every entry due no later than it, so equal due
-  // times keep their posting order.
-  void InsertItem(int id, T&& item, Clock::time_point due_time) {
-    if (IsEmpty() || entries_.back().due_time <= due_time) {
-      if (entries_.size() == entries_.capacity() &&
-          head_ >= entries_.size() / 2)
-        DropTakenEntries();
-      entries_.emplace_back(id, std::move(item), due_time);
-      return;
-    }
-    ItemEntry entry(id, std::move(item), due_time);
-    auto it = std::upper_bound(
-        entries_.begin() + head_, entries_.end(), due_time,
-        [](Clock::time_point t, const ItemEntry& e) { return t < e.due_time; });
-    if (it == entries_.begin() + head_ && head_ > 0) {
-      // Earliest of all: it takes the slot of the last entry taken out.
-      entries_[--head_] = std::move(entry);
-    } else {
-      entries_.insert(it, std::move(entry));
-    }
+  // The entry `i` places after the earliest. REQUIRES: i < slots_.size().
+  ItemEntry& At(size_t i) { return slots_[(head_ + i) & mask_]; }
+  const ItemEntry& At(size_t i) const { return slots_[(head_ + i) & mask_]; }
+
+  // Moves the entries, earliest first, to a ring of `size` slots.
+  // REQUIRES: `size` is a power of two of at least count_.
+  void Resize(size_t size) {
+    std::vector<ItemEntry> slots(size);
+    for (size_t i = 0; i < count_; ++i) slots[i] = std::move(At(i));
+    slots_.swap(slots);
+    mask_ = size - 1;
+    head_ = 0;
+    takes_since_resize_ = 0;
   }
 
-  // Frees the slots of the entries already taken out, so that a full vector
-  // at least half of which was taken makes room without growing.
-  void DropTakenEntries() {
-    entries_.erase(entries_.begin(), entries_.begin() + head_);
-    head_ = 0;
+  // Halves the ring when less than a quarter of it is in use and it has
+  // seen eight times as many takes as it has slots since it last changed
+  // size, keeping at least kMinSlots. The wait keeps a queue whose length
+  // swings from growing and shrinking its ring over and over, and makes the
+  // moves of a halving cost less than one per take.
+  void ShrinkIfSparse() {
+    ++takes_since_resize_;
+    if (slots_.size() > kMinSlots && count_ < slots_.size() / 4 &&
+        takes_since_resize_ >= 8 * slots_.size())
+      Resize(slots_.size() / 2);
+  }
+
+  // Returns the place of the entry with id `id`, or count_ if none has it.
+  size_t Find(int id) const {
+    size_t place = 0;
+    while (place < count_ && At(place).id != id) ++place;
+    return place;
   }
 
   // Advances the id counter, wrapping from the largest int to 1. Once it has
@@ -142,23 +212,21 @@ class TimedQueue {
       } else {
         ++last_id_;
       }
-      if (!wrapped_ || FindEntry(last_id_) == entries_.end()) return last_id_;
+      if (!wrapped_ || Find(last_id_) == count_) return last_id_;
     }
   }
 
-  typename EntryList::iterator FindEntry(int id) {
-    return std::find_if(entries_.begin() + head_, entries_.end(),
-                        [id](const ItemEntry& e) { return e.id == id; });
-  }
-
-  // Ascending due time from head_ on: entries_[head_] is due first; among
-  // equal due times the earlier post stands nearer the head. The entries
-  // before head_ were taken out (their items are moved-from) and are dropped
-  // when the queue empties or needs their room.
-  EntryList entries_;
+  // A ring of slots_.size() slots (0 or a power of two); the count_ queued
+  // entries run from slots_[head_] onwards, wrapping, in ascending due time
+  // and, among equal due times, in posting order. The other slots hold
+  // reset entries.
+  std::vector<ItemEntry> slots_;
+  size_t mask_ = 0;  // slots_.size() - 1, or 0 without slots.
   size_t head_ = 0;
-  int last_id_ = 0;       // The last id handed out; never reset.
-  bool wrapped_ = false;  // True once last_id_ has wrapped to 1.
+  size_t count_ = 0;
+  size_t takes_since_resize_ = 0;  // Takes and removals.
+  int last_id_ = 0;                // The last id handed out; never reset.
+  bool wrapped_ = false;           // True once last_id_ has wrapped to 1.
 };
 
 }  // namespace lumo

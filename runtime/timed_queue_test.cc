@@ -20,6 +20,10 @@ class TimedQueuePeer {
   static void SetLastId(TimedQueue<T>* queue, int last_id) {
     queue->last_id_ = last_id;
   }
+  // The entries the queue holds memory for, queued or not.
+  static size_t Capacity(const TimedQueue<T>& queue) {
+    return queue.slots_.size();
+  }
 };
 
 namespace {
@@ -181,6 +185,99 @@ TEST(TimedQueue, MovesMoveOnlyItemsInAndOut) {
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(*out, 7);
   EXPECT_EQ(queue.PopNextItem(kT0), nullptr);
+}
+
+// A counted handle whose move copies, as a moved-from small function object
+// keeps its target with some standard libraries: whatever a move leaves
+// behind still holds a reference.
+class CopyOnMove {
+ public:
+  CopyOnMove() = default;
+  explicit CopyOnMove(std::shared_ptr<int> token) : token_(std::move(token)) {}
+  CopyOnMove(const CopyOnMove&) = default;
+  // Copies on purpose.  NOLINTNEXTLINE(performance-move-constructor-init)
+  CopyOnMove(CopyOnMove&& other) noexcept : token_(other.token_) {}
+  CopyOnMove& operator=(const CopyOnMove&) = default;
+  CopyOnMove& operator=(CopyOnMove&& other) noexcept {
+    token_ = other.token_;
+    return *this;
+  }
+  ~CopyOnMove() = default;
+
+ private:
+  std::shared_ptr<int> token_;
+};
+
+TEST(TimedQueue, KeepsNoReferenceToAnItemThatLeft) {
+  struct Case {
+    const char* name;
+    // Takes the item `id` out; returns what the caller holds of it.
+    std::function<std::vector<CopyOnMove>(TimedQueue<CopyOnMove>*, int id)>
+        take;
+    long references_held;  // To the token, beside the test's own.
+  };
+  const Case kCases[] = {
+      {"popped",
+       [](TimedQueue<CopyOnMove>* queue, int) {
+         return std::vector<CopyOnMove>{queue->PopNextItem(kT0)};
+       },
+       1},
+      {"taken by id",
+       [](TimedQueue<CopyOnMove>* queue, int id) {
+         CopyOnMove out;
+         EXPECT_TRUE(queue->TakeItem(id, &out));
+         return std::vector<CopyOnMove>{out};
+       },
+       1},
+      {"all taken",
+       [](TimedQueue<CopyOnMove>* queue, int) {
+         std::vector<CopyOnMove> out;
+         queue->TakeAll(&out);
+         return out;
+       },
+       1},
+      {"removed",
+       [](TimedQueue<CopyOnMove>* queue, int id) {
+         EXPECT_TRUE(queue->Remove(id));
+         return std::vector<CopyOnMove>{};
+       },
+       0},
+      {"cleared",
+       [](TimedQueue<CopyOnMove>* queue, int) {
+         queue->Clear();
+         return std::vector<CopyOnMove>{};
+       },
+       0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto token = std::make_shared<int>(0);
+    TimedQueue<CopyOnMove> queue;
+    // A later item keeps the queue from emptying, which would hide leftovers.
+    queue.PostAtTime(CopyOnMove(), kT0 + nanoseconds(1));
+    const int id = queue.PostAtTime(CopyOnMove(token), kT0);
+    std::vector<CopyOnMove> held = c.take(&queue, id);
+    EXPECT_EQ(token.use_count(), 1 + c.references_held);
+    held.clear();
+    EXPECT_EQ(token.use_count(), 1);
+  }
+}
+
+// One item far ahead and two that repost themselves: most posts go in front
+// of the far one, never at the back.
+TEST(TimedQueue, HoldsMemoryInProportionToItsQueuedItems) {
+  TimedQueue<int> queue;
+  queue.PostAtTime(0, kT0 + std::chrono::hours(1));
+  Clock::time_point now = kT0;
+  queue.PostAtTime(1, now);
+  queue.PostAtTime(2, now);
+  for (int run = 0; run < 200000; ++run) {
+    const int item = queue.PopNextItem(now);
+    ASSERT_NE(item, 0);
+    now += nanoseconds(1);
+    queue.PostAtTime(item, now);
+  }
+  EXPECT_LE(TimedQueuePeer<int>::Capacity(queue), 256u);
 }
 
 TEST(TimedQueue, EventCallInstanceReturnsTypeZeroWhenNothingIsDue) {

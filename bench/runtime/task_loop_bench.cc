@@ -81,14 +81,29 @@ class StartedTaskLoop {
 
 constexpr int kTasksPerBatch = 100000;
 
+// Context switches of the whole process so far, voluntary (a thread blocked
+// in the kernel) and involuntary (preempted).
+int64_t ProcessContextSwitches() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return int64_t{usage.ru_nvcsw} + int64_t{usage.ru_nivcsw};
+}
+
+// One batch: its wall time and the context switches the process made in it.
+struct BatchCost {
+  int64_t ns = 0;
+  int64_t context_switches = 0;
+};
+
 // Posts kTasksPerBatch tasks to `loop` from `posters` threads and returns the
-// nanoseconds until the worker has run them all.
+// cost until the worker has run them all.
 template <typename Loop>
-int64_t RunBatch(Loop* loop, int posters) {
+BatchCost RunBatch(Loop* loop, int posters) {
   const int per_poster = kTasksPerBatch / posters;
   const int total = per_poster * posters;
   std::atomic<int> ran{0};
   Notification done;
+  const int64_t switches_before = ProcessContextSwitches();
   const Clock::time_point start = Clock::now();
   std::vector<std::thread> threads;
   for (int p = 0; p < posters; ++p) {
@@ -103,32 +118,55 @@ int64_t RunBatch(Loop* loop, int posters) {
   }
   for (std::thread& thread : threads) thread.join();
   done.WaitFor();
-  return (Clock::now() - start).count();
+  BatchCost cost;
+  cost.ns = (Clock::now() - start).count();
+  cost.context_switches = ProcessContextSwitches() - switches_before;
+  return cost;
 }
+
+// The median wall time and the median context switches per task of `costs`.
+struct MedianCost {
+  explicit MedianCost(const std::vector<BatchCost>& costs, int tasks) {
+    std::vector<int64_t> ns;
+    std::vector<int64_t> switches;
+    for (const BatchCost& cost : costs) {
+      ns.push_back(cost.ns);
+      switches.push_back(cost.context_switches);
+    }
+    median_ns = static_cast<double>(bench::Percentile(ns, 0.5));
+    switches_per_task =
+        static_cast<double>(bench::Percentile(switches, 0.5)) / tasks;
+  }
+  double median_ns;
+  double switches_per_task;
+};
 
 // Tasks posted from state.range(0) threads and run on the worker, per
 // second, for the task loop and the baseline in alternating batches (so that
-// both see the same load on the machine). Reports both rates and their ratio
-// from the median batch times.
+// both see the same load on the machine). Reports both rates, their ratio
+// from the median batch times, and the median context switches per task of
+// each (posters and worker together; thread start-up included).
 void BM_ThroughputAgainstBaseline(benchmark::State& state) {
   const int posters = static_cast<int>(state.range(0));
   const int total = kTasksPerBatch / posters * posters;
   StartedTaskLoop task_loop;
   DequeLoop baseline;
-  std::vector<int64_t> loop_ns;
-  std::vector<int64_t> baseline_ns;
+  std::vector<BatchCost> loop_costs;
+  std::vector<BatchCost> baseline_costs;
   bool loop_first = true;
   for (auto _ : state) {
-    if (loop_first) loop_ns.push_back(RunBatch(&task_loop, posters));
-    baseline_ns.push_back(RunBatch(&baseline, posters));
-    if (!loop_first) loop_ns.push_back(RunBatch(&task_loop, posters));
+    if (loop_first) loop_costs.push_back(RunBatch(&task_loop, posters));
+    baseline_costs.push_back(RunBatch(&baseline, posters));
+    if (!loop_first) loop_costs.push_back(RunBatch(&task_loop, posters));
     loop_first = !loop_first;
   }
-  const double loop_median = bench::Percentile(loop_ns, 0.5);
-  const double baseline_median = bench::Percentile(baseline_ns, 0.5);
-  state.counters["loop_per_s"] = total / (loop_median / 1e9);
-  state.counters["baseline_per_s"] = total / (baseline_median / 1e9);
-  state.counters["loop_vs_baseline"] = baseline_median / loop_median;
+  const MedianCost loop(loop_costs, total);
+  const MedianCost base(baseline_costs, total);
+  state.counters["loop_per_s"] = total / (loop.median_ns / 1e9);
+  state.counters["baseline_per_s"] = total / (base.median_ns / 1e9);
+  state.counters["loop_vs_baseline"] = base.median_ns / loop.median_ns;
+  state.counters["loop_csw_per_task"] = loop.switches_per_task;
+  state.counters["baseline_csw_per_task"] = base.switches_per_task;
 }
 BENCHMARK(BM_ThroughputAgainstBaseline)
     ->Arg(1)

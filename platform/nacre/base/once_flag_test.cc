@@ -1,6 +1,8 @@
 #include "platform/nacre/base/once_flag.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -37,6 +39,30 @@ TEST(OnceFlag, CallCheckedLogsOnlyWhenTheFunctionFails) {
   OnceFlag::CallChecked([] { return false; });
   ASSERT_EQ(capture.entries().size(), 1u);
   EXPECT_EQ(capture.entries()[0].severity, LogSeverity::kError);
+}
+
+// Reports its own deletion on stderr, for a child process's exit to show.
+struct ReportsDeletion {
+  explicit ReportsDeletion(const char* name) : name(name) {}
+  ~ReportsDeletion() {
+    std::fputs(name, stderr);
+    std::fputs(" deleted;", stderr);
+  }
+  const char* name;
+};
+
+TEST(StaticDeleterDeathTest, DeletesObjectsAtExitNewestFirst) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        StaticDeleter::Register(new ReportsDeletion("first"));
+        StaticDeleter::Register(new ReportsDeletion("second"));
+        StaticDeleter::Register(new ReportsDeletion("third"));
+        std::fputs("exiting;", stderr);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0),
+      "exiting;third deleted;second deleted;first deleted;");
 }
 
 TEST(StaticDeleter, KeepsObjectsUntilExit) {

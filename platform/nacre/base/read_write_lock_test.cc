@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -48,11 +49,21 @@ TEST(ReadWriteLock, WritersExcludeEveryoneReadersShare) {
 TEST(ReadWriteLock, ReadersHoldTheLockTogether) {
   ReadWriteLock lock;
   ReadLock read_lock(&lock);
-  std::lock_guard<ReadLock> first(read_lock);
-  // A second reader on another thread gets in while the first still holds it.
-  std::thread second(
-      [&read_lock] { std::lock_guard<ReadLock> guard(read_lock); });
+  read_lock.lock();
+  // A second reader on another thread gets in while the first still holds
+  // it. Should it be kept out, the first lets go after a while, so that the
+  // test fails instead of hanging.
+  std::promise<void> second_in;
+  std::thread second([&read_lock, &second_in] {
+    std::lock_guard<ReadLock> guard(read_lock);
+    second_in.set_value();
+  });
+  const bool together =
+      second_in.get_future().wait_for(std::chrono::seconds(10)) ==
+      std::future_status::ready;
+  read_lock.unlock();
   second.join();
+  EXPECT_TRUE(together);
 }
 
 // The scoped guards take the mode they name, directly or through an adapter:
