@@ -4,8 +4,9 @@
 #define RUNTIME_INTERNAL_NOTIFICATION_H_
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+
+#include "platform/nacre/base/mutex.h"
+#include "platform/nacre/base/thread_annotations.h"
 
 namespace lumo {
 namespace internal {
@@ -20,28 +21,32 @@ class Notification {
   Notification& operator=(const Notification&) = delete;
 
   // Marks the notification as given and wakes every waiter.
-  void Notify() {
-    std::lock_guard<std::mutex> lock(mu_);
+  void Notify() EXCLUDES(mu_) {
+    nacre::MutexLock lock(&mu_);
     notified_ = true;
-    cv_.notify_all();
+    cv_.SignalAll();
   }
 
   // Returns true iff Notify has been called.
-  bool HasBeenNotified() const {
-    std::lock_guard<std::mutex> lock(mu_);
+  bool HasBeenNotified() const EXCLUDES(mu_) {
+    nacre::MutexLock lock(&mu_);
     return notified_;
   }
 
   // Waits for Notify for at most `timeout`. Returns true iff it was called.
-  bool WaitFor(std::chrono::nanoseconds timeout = kPatience) {
-    std::unique_lock<std::mutex> lock(mu_);
-    return cv_.wait_for(lock, timeout, [this] { return notified_; });
+  bool WaitFor(std::chrono::nanoseconds timeout = kPatience) EXCLUDES(mu_) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    nacre::MutexLock lock(&mu_);
+    while (!notified_) {
+      if (!cv_.WaitUntil(&mu_, deadline)) return notified_;
+    }
+    return true;
   }
 
  private:
-  mutable std::mutex mu_;
-  std::condition_variable cv_;
-  bool notified_ = false;  // Guarded by mu_.
+  mutable nacre::Mutex mu_;
+  nacre::CondVar cv_;
+  bool notified_ GUARDED_BY(mu_) = false;
 };
 
 }  // namespace internal
