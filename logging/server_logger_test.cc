@@ -192,10 +192,11 @@ class Gate {
  public:
   explicit Gate(TaskLoop* loop) : state_(std::make_shared<State>()) {
     // The task owns what it waits on, so the gate may go first.
-    loop->PostNow([state = state_] {
+    EXPECT_NE(loop->PostNow([state = state_] {
       state->entered.Notify();
       state->released.WaitFor();
-    });
+    }),
+              TaskLoop::kInvalidTask);
     EXPECT_TRUE(state_->entered.WaitFor());
   }
   ~Gate() { state_->released.Notify(); }

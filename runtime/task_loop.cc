@@ -46,7 +46,11 @@ Clock::time_point AddMilliseconds(Clock::time_point now, int64_t delay_ms) {
 
 }  // namespace
 
-TaskLoop::~TaskLoop() { Stop(false); }
+TaskLoop::~TaskLoop() {
+  // Refused iff the loop was never started or is stopped already: either way
+  // nothing is left to end.
+  (void)Stop(false);
+}
 
 bool TaskLoop::Start() {
   nacre::MutexLock lock(&mu_);

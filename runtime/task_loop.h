@@ -48,14 +48,14 @@ class TaskLoop {
 
   // Starts the worker. Returns false iff the loop is already started or a
   // stop is in progress.
-  virtual bool Start() EXCLUDES(mu_);
+  [[nodiscard]] virtual bool Start() EXCLUDES(mu_);
   // Ends the worker and returns true once it has ended. With `run_pending`
   // false the queued tasks are dropped unrun; with true the worker first runs
   // every queued task, waiting for delayed ones until they are due. A running
   // task always finishes. While the stop is in progress every post returns
   // kInvalidTask and every CancelTask false. Returns false iff the loop is not
   // started or a stop is already in progress.
-  virtual bool Stop(bool run_pending) EXCLUDES(mu_);
+  [[nodiscard]] virtual bool Stop(bool run_pending) EXCLUDES(mu_);
   // Returns true iff the worker exists and its thread is running.
   virtual bool IsRunning() EXCLUDES(mu_);
   // Returns true iff the caller is the worker thread.
@@ -65,17 +65,19 @@ class TaskLoop {
   // Posts `task` for Clock::now(). Returns its id, or kInvalidTask iff the
   // loop is not running. Works as PostAtTime with that time; a subclass that
   // overrides PostAtTime sees the post there.
-  virtual int PostNow(Task task) EXCLUDES(mu_);
+  [[nodiscard]] virtual int PostNow(Task task) EXCLUDES(mu_);
   // Posts `task` for Clock::now() plus `delay_ms` milliseconds (negative
   // delays are due at once; times beyond the clock's range saturate). Works
   // as PostAtTime with that time, like PostNow.
-  virtual int PostDelayed(Task task, int64_t delay_ms) EXCLUDES(mu_);
+  [[nodiscard]] virtual int PostDelayed(Task task, int64_t delay_ms)
+      EXCLUDES(mu_);
   // Posts `task` for `due_time`. Returns its id, or kInvalidTask iff the loop
   // is not running.
-  virtual int PostAtTime(Task task, Clock::time_point due_time) EXCLUDES(mu_);
+  [[nodiscard]] virtual int PostAtTime(Task task, Clock::time_point due_time)
+      EXCLUDES(mu_);
   // Removes the queued task `id` unrun. Returns false iff the loop is not
   // running or no queued task has that id (it may be running or done).
-  virtual bool CancelTask(int id) EXCLUDES(mu_);
+  [[nodiscard]] virtual bool CancelTask(int id) EXCLUDES(mu_);
 
  private:
   // The worker's function: runs due tasks until a stop finds the queue empty.

@@ -11,6 +11,7 @@
 
 #include "logging/ledgerform.h"
 #include "logging/server_logger.h"
+#include "platform/nacre/base/logging.h"
 #include "platform/nacre/net/testing/test_endpoint.h"
 
 namespace lumo {
@@ -122,7 +123,7 @@ void BM_BuildLogRequest(benchmark::State& state) {
       new CountingNetworkManager(settings));
   ServerLogger logger(loop, manager, &Clock::now);
   logger.SetHmdInfo(HmdInfo("Acme", "Viewer 2"));
-  loop->Stop(false);  // Refuses the uploads: the events stay queued.
+  CHECK(loop->Stop(false));  // Refuses the uploads: the events stay queued.
   const int64_t events = state.range(0);
   for (auto _ : state) {
     state.PauseTiming();

@@ -16,6 +16,7 @@
 #include "bench/runtime/latency_stats.h"
 #include "benchmark/benchmark.h"
 #include "platform/kit/base/clock.h"
+#include "platform/nacre/base/logging.h"
 #include "runtime/internal/notification.h"
 #include "runtime/task_loop.h"
 
@@ -71,8 +72,10 @@ class DequeLoop {
 // The task loop behind the same two calls as the baseline.
 class StartedTaskLoop {
  public:
-  StartedTaskLoop() { loop_.Start(); }
-  void Post(std::function<void()> task) { loop_.PostNow(std::move(task)); }
+  StartedTaskLoop() { CHECK(loop_.Start()); }
+  void Post(std::function<void()> task) {
+    CHECK_NE(loop_.PostNow(std::move(task)), TaskLoop::kInvalidTask);
+  }
   TaskLoop& loop() { return loop_; }
 
  private:
@@ -212,12 +215,13 @@ void BM_DelayedLateness(benchmark::State& state) {
     int64_t lateness_ns = 0;
     const Clock::time_point due =
         Clock::now() + std::chrono::milliseconds(kDelayMs);
-    loop.loop().PostDelayed(
-        [&] {
-          lateness_ns = (Clock::now() - due).count();
-          started.Notify();
-        },
-        kDelayMs);
+    CHECK_NE(loop.loop().PostDelayed(
+                 [&] {
+                   lateness_ns = (Clock::now() - due).count();
+                   started.Notify();
+                 },
+                 kDelayMs),
+             TaskLoop::kInvalidTask);
     started.WaitFor();
     samples.push_back(lateness_ns);
   }
@@ -238,7 +242,10 @@ int64_t ProcessCpuNanos() {
 // an empty queue (range 0) or with a task due in an hour (range 1).
 void BM_IdleCpu(benchmark::State& state) {
   StartedTaskLoop loop;
-  if (state.range(0) == 1) loop.loop().PostDelayed([] {}, 3600 * 1000);
+  if (state.range(0) == 1) {
+    CHECK_NE(loop.loop().PostDelayed([] {}, 3600 * 1000),
+             TaskLoop::kInvalidTask);
+  }
   int64_t cpu_ns = 0;
   for (auto _ : state) {
     const int64_t before = ProcessCpuNanos();
