@@ -18,8 +18,9 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
-#include "runtime/internal/notification.h"
 #include "runtime/internal/virtual_slot.h"
+#include "runtime/testing/notification.h"
+#include "runtime/testing/task_loop_gate.h"
 
 namespace lumo {
 namespace {
@@ -56,7 +57,9 @@ void operator delete(void* pointer, size_t /*size*/) noexcept {
 namespace lumo {
 namespace {
 
-using internal::Notification;
+using runtime_testing::Drain;
+using runtime_testing::Gate;
+using runtime_testing::Notification;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -80,36 +83,11 @@ class Recorder {
   std::vector<std::string> names_;
 };
 
-// Keeps the worker busy until Release(), so later posts queue up behind it.
-class Gate {
- public:
-  TaskLoop::Task Hold() {
-    return [this] {
-      entered_.Notify();
-      released_.WaitFor();
-    };
-  }
-  bool WaitUntilEntered() { return entered_.WaitFor(); }
-  void Release() { released_.Notify(); }
-
- private:
-  Notification entered_;
-  Notification released_;
-};
-
 // Blocks the calling task until `loop` has begun to stop: posts are refused
 // from the moment Stop has taken the queue.
 void WaitUntilStopping(TaskLoop* loop) {
   while (loop->PostNow([] {}) != TaskLoop::kInvalidTask)
     std::this_thread::yield();
-}
-
-// Runs `loop` until a final task has run, then returns.
-bool Drain(TaskLoop* loop) {
-  Notification done;
-  if (loop->PostNow([&done] { done.Notify(); }) == TaskLoop::kInvalidTask)
-    return false;
-  return done.WaitFor();
 }
 
 TEST(TaskLoop, RefusesEveryPostUnlessRunning) {

@@ -17,13 +17,13 @@
 #include "benchmark/benchmark.h"
 #include "platform/kit/base/clock.h"
 #include "platform/nacre/base/logging.h"
-#include "runtime/internal/notification.h"
 #include "runtime/task_loop.h"
+#include "runtime/testing/notification.h"
 
 namespace lumo {
 namespace {
 
-using internal::Notification;
+using runtime_testing::Notification;
 
 // The baseline: runs tasks first in, first out on one thread.
 class DequeLoop {
@@ -136,9 +136,9 @@ struct MedianCost {
       ns.push_back(cost.ns);
       switches.push_back(cost.context_switches);
     }
-    median_ns = static_cast<double>(bench::Percentile(ns, 0.5));
+    median_ns = static_cast<double>(bench_testing::Percentile(ns, 0.5));
     switches_per_task =
-        static_cast<double>(bench::Percentile(switches, 0.5)) / tasks;
+        static_cast<double>(bench_testing::Percentile(switches, 0.5)) / tasks;
   }
   double median_ns;
   double switches_per_task;

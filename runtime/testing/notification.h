@@ -1,7 +1,7 @@
 // A one-shot event for tests of threaded code: one side notifies, others wait.
 // Thread safety: every operation may be called from any thread.
-#ifndef RUNTIME_INTERNAL_NOTIFICATION_H_
-#define RUNTIME_INTERNAL_NOTIFICATION_H_
+#ifndef RUNTIME_TESTING_NOTIFICATION_H_
+#define RUNTIME_TESTING_NOTIFICATION_H_
 
 #include <chrono>
 
@@ -9,7 +9,7 @@
 #include "platform/nacre/base/thread_annotations.h"
 
 namespace lumo {
-namespace internal {
+namespace runtime_testing {
 
 class Notification {
  public:
@@ -49,7 +49,7 @@ class Notification {
   bool notified_ GUARDED_BY(mu_) = false;
 };
 
-}  // namespace internal
+}  // namespace runtime_testing
 }  // namespace lumo
 
-#endif  // RUNTIME_INTERNAL_NOTIFICATION_H_
+#endif  // RUNTIME_TESTING_NOTIFICATION_H_
