@@ -74,7 +74,8 @@ class StartedTaskLoop {
  public:
   StartedTaskLoop() { CHECK(loop_.Start()); }
   void Post(std::function<void()> task) {
-    CHECK_NE(loop_.PostNow(std::move(task)), TaskLoop::kInvalidTask);
+    const int id = loop_.PostNow(std::move(task));
+    CHECK_NE(id, TaskLoop::kInvalidTask);
   }
   TaskLoop& loop() { return loop_; }
 
