@@ -141,7 +141,8 @@ ServerLogger::ServerLogger(
       network_manager_(network_manager),
       clock_(std::move(clock)),
       lifeline_(std::make_shared<Lifeline>()) {
-  task_loop_->Start();
+  // Refused iff the loop runs already, which serves as well.
+  (void)task_loop_->Start();
 }
 
 ServerLogger::~ServerLogger() { lifeline_->End(); }
@@ -178,13 +179,16 @@ void ServerLogger::Log(const VREvent_EventType& type,
           static_cast<int64_t>(remaining_ns / kNanosecondsPerMillisecond) +
           rand() % 500;
     }
-    task_loop_->PostDelayed(UploadTask(), delay_ms);
+    // A stopped loop refuses the upload; the events stay pending for the
+    // next post.
+    (void)task_loop_->PostDelayed(UploadTask(), delay_ms);
   }
 }
 
 void ServerLogger::Flush() {
   nacre::MutexLock lock(&mutex_);
-  if (!pending_events_.empty()) task_loop_->PostNow(UploadTask());
+  // As in Log, a refused upload leaves the events pending.
+  if (!pending_events_.empty()) (void)task_loop_->PostNow(UploadTask());
 }
 
 nacre::Cookie* ServerLogger::GetCookie() { return &cookie_; }

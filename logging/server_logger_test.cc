@@ -20,7 +20,8 @@
 #include "platform/nacre/base/logging.h"
 #include "platform/nacre/base/mutex.h"
 #include "platform/nacre/net/testing/test_endpoint.h"
-#include "runtime/internal/notification.h"
+#include "runtime/testing/notification.h"
+#include "runtime/testing/task_loop_gate.h"
 
 namespace lumo {
 
@@ -34,12 +35,14 @@ class ServerLoggerPeer {
 
 namespace {
 
-using internal::Notification;
 using nacre::LogSeverity;
 using nacre::ScopedLogCapture;
 using nacre::net_testing::CountingNetworkManager;
 using nacre::net_testing::LocalHttpsServer;
 using nacre::net_testing::TestTlsFiles;
+using runtime_testing::Drain;
+using runtime_testing::Gate;
+using runtime_testing::Notification;
 using ::testing::AllOf;
 using ::testing::Ge;
 using ::testing::HasSubstr;
@@ -187,27 +190,6 @@ class RecordingTaskLoop : public TaskLoop {
   int immediate_posts_ GUARDED_BY(mu_) = 0;
 };
 
-// Holds the worker of a loop until released, so that posts queue behind it.
-class Gate {
- public:
-  explicit Gate(TaskLoop* loop) : state_(std::make_shared<State>()) {
-    // The task owns what it waits on, so the gate may go first.
-    loop->PostNow([state = state_] {
-      state->entered.Notify();
-      state->released.WaitFor();
-    });
-    EXPECT_TRUE(state_->entered.WaitFor());
-  }
-  ~Gate() { state_->released.Notify(); }
-
- private:
-  struct State {
-    Notification entered;
-    Notification released;
-  };
-  const std::shared_ptr<State> state_;
-};
-
 // A clock that moves only when told.
 class FakeClock {
  public:
@@ -219,13 +201,6 @@ class FakeClock {
  private:
   std::atomic<int64_t> now_{int64_t{1000} * 1000000000};
 };
-
-// Waits until `loop` has run every task posted before this call.
-void Drain(TaskLoop* loop) {
-  Notification done;
-  ASSERT_NE(loop->PostNow([&done] { done.Notify(); }), TaskLoop::kInvalidTask);
-  ASSERT_TRUE(done.WaitFor());
-}
 
 VREvent PayloadOf(const vesperlog::LogEvent& event) {
   VREvent payload;
@@ -394,13 +369,14 @@ TEST_F(ServerLoggerTest,
 TEST_F(ServerLoggerTest, QuickLogsShareOneRequestInCallOrder) {
   Rig rig = MakeRig();
   {
-    Gate gate(rig.loop.get());
+    Gate gate;
+    ASSERT_TRUE(gate.HoldWorker(rig.loop.get()));
     rig.logger->Log(VREvent::START_LAUNCHER);
     rig.logger->Log(VREvent::SETUP_WELCOME_NEXT);
     rig.logger->Log(VREvent::TRILOBE_VIEW);
   }
   ASSERT_TRUE(rig.manager->WaitForCallbacks(1));
-  Drain(rig.loop.get());
+  ASSERT_TRUE(Drain(rig.loop.get()));
 
   EXPECT_EQ(rig.loop->delays(), std::vector<int64_t>{0});
   const std::vector<Received> received = endpoint_->received();
@@ -467,7 +443,7 @@ TEST_F(ServerLoggerTest, BackOffDelaysTheNextUploadAndFlushIgnoresIt) {
   endpoint_->SetAnswer(answer);
   rig.logger->Log(VREvent::START_LAUNCHER);
   ASSERT_TRUE(rig.manager->WaitForCallbacks(1));
-  Drain(rig.loop.get());
+  ASSERT_TRUE(Drain(rig.loop.get()));
 
   clock_.AdvanceMs(2000);
   rig.logger->Log(VREvent::STOP_APPLICATION);
@@ -494,7 +470,7 @@ TEST_F(ServerLoggerTest, BackOffDelaysTheNextUploadAndFlushIgnoresIt) {
             VREvent::GO_TO_STORE);
 
   // Flush with nothing queued posts nothing.
-  Drain(rig.loop.get());
+  ASSERT_TRUE(Drain(rig.loop.get()));
   const int posts_before_empty_flush = rig.loop->immediate_posts();
   rig.logger->Flush();
   EXPECT_EQ(rig.loop->immediate_posts(), posts_before_empty_flush);
@@ -536,7 +512,7 @@ TEST_F(ServerLoggerTest, TheWaitOfA200SetsTheDelayOfTheNextUpload) {
     ScopedLogCapture log;
     rig.logger->Log(VREvent::START_LAUNCHER);
     ASSERT_TRUE(rig.manager->WaitForCallbacks(1));
-    Drain(rig.loop.get());
+    ASSERT_TRUE(Drain(rig.loop.get()));
     rig.logger->Log(VREvent::START_LAUNCHER);
     const std::vector<int64_t> delays = rig.loop->delays();
     ASSERT_EQ(delays.size(), 2u);
@@ -578,7 +554,7 @@ TEST_F(ServerLoggerTest, LogsEachStatusAndOnlyA200ChangesBackOffOrCookie) {
     endpoint_->SetAnswer(answer);
     rig.logger->Log(VREvent::START_LAUNCHER);
     ASSERT_TRUE(rig.manager->WaitForCallbacks(1));
-    Drain(rig.loop.get());
+    ASSERT_TRUE(Drain(rig.loop.get()));
 
     std::vector<std::string> warnings;
     for (const ScopedLogCapture::Entry& entry : log.entries()) {
@@ -726,14 +702,15 @@ TEST_F(ServerLoggerTest, DestroyingWithAnUploadQueuedLeavesTheTaskHarmless) {
       new CountingNetworkManager(Trusting()));
   ASSERT_TRUE(loop->Start());
   {
-    Gate gate(loop.get());
+    Gate gate;
+    ASSERT_TRUE(gate.HoldWorker(loop.get()));
     {
       ServerLogger logger(loop, manager, clock_.Function());
       logger.Log(VREvent::START_LAUNCHER);
       EXPECT_FALSE(loop->IsEmpty());
     }
   }
-  Drain(loop.get());
+  ASSERT_TRUE(Drain(loop.get()));
   EXPECT_TRUE(endpoint_->received().empty());
 }
 
@@ -772,7 +749,7 @@ TEST_F(ServerLoggerTest, LogsFromManyThreadsAllArrive) {
   }
   for (std::thread& thread : threads) thread.join();
   rig.logger->Flush();
-  Drain(rig.loop.get());
+  ASSERT_TRUE(Drain(rig.loop.get()));
 
   // Every upload has been posted; wait for the endpoint to see them all.
   size_t events = 0;

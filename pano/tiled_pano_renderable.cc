@@ -47,7 +47,10 @@ TiledPanoRenderable::TiledPanoRenderable(
       tile_provider_(std::move(tile_provider)),
       callback_(std::make_unique<TiledPanoCallback>()) {}
 
-TiledPanoRenderable::~TiledPanoRenderable() { task_loop_.Stop(false); }
+TiledPanoRenderable::~TiledPanoRenderable() {
+  // Refused iff Init never started the loop: nothing is left to end.
+  (void)task_loop_.Stop(false);
+}
 
 lumo::Clock::time_point TiledPanoRenderable::GetTimeNow() const {
   return lumo::Clock::now();
@@ -86,8 +89,12 @@ void TiledPanoRenderable::Init() {
   sampler_->SetWrapS(nacre::Sampler::kClampToEdge);
   sampler_->SetWrapT(nacre::Sampler::kClampToEdge);
 
-  task_loop_.Start();
-  task_loop_.PostNow(std::bind(&TiledPanoRenderable::FetchTiles, this));
+  // Refused iff an earlier Init started the loop, which takes the post too.
+  (void)task_loop_.Start();
+  if (task_loop_.PostNow(std::bind(&TiledPanoRenderable::FetchTiles, this)) ==
+      lumo::TaskLoop::kInvalidTask) {
+    LOG(ERROR) << "Could not post the tile fetching";
+  }
 }
 
 void TiledPanoRenderable::SetupShaderProgram(

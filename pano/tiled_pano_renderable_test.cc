@@ -25,12 +25,12 @@
 #include "platform/nacre/base/testing/scoped_temp_dir.h"
 #include "platform/nacre/scene/asset_composer.h"
 #include "platform/nacre/scene/texture.h"
-#include "runtime/internal/notification.h"
+#include "runtime/testing/notification.h"
 
 namespace vr {
 namespace {
 
-using lumo::internal::Notification;
+using lumo::runtime_testing::Notification;
 using nacre::LogSeverity;
 using nacre::NodePtr;
 using nacre::ScopedLogCapture;

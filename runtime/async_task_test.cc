@@ -8,12 +8,12 @@
 
 #include "gtest/gtest.h"
 #include "platform/nacre/base/logging.h"
-#include "runtime/internal/notification.h"
+#include "runtime/testing/notification.h"
 
 namespace lumo {
 namespace {
 
-using internal::Notification;
+using runtime_testing::Notification;
 
 TEST(AsyncTask, ReportsFinishedOnceTheTaskReturnsBeforeAnyWait) {
   Notification release;

@@ -1,7 +1,6 @@
 #include "runtime/event_manager_impl.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <utility>
 
 namespace lumo {
@@ -16,7 +15,7 @@ void EventManagerImpl::EnqueueTask(Task task, Clock::time_point due_time) {
 bool EventManagerImpl::AddEventListenerByType(const unsigned& type_id,
                                               EventListener* listener) {
   if (listener == nullptr) return false;
-  std::lock_guard<std::recursive_mutex> lock(listener_mutex_);
+  nacre::RecursiveMutexLock lock(&listener_mutex_);
   ListenerList& list = listeners_[type_id];
   if (std::find(list.begin(), list.end(), listener) != list.end()) return false;
   list.push_back(listener);
@@ -26,7 +25,7 @@ bool EventManagerImpl::AddEventListenerByType(const unsigned& type_id,
 bool EventManagerImpl::RemoveEventListenerByType(const unsigned& type_id,
                                                  EventListener* listener) {
   if (listener == nullptr) return false;
-  std::lock_guard<std::recursive_mutex> lock(listener_mutex_);
+  nacre::RecursiveMutexLock lock(&listener_mutex_);
   auto type = listeners_.find(type_id);
   if (type == listeners_.end()) return false;
   ListenerList& list = type->second;
@@ -45,44 +44,46 @@ bool EventManagerImpl::RemoveEventListenerByType(const unsigned& type_id,
 
 void EventManagerImpl::EnqueueEventCall(Clock::time_point due_time,
                                         EventCall call) {
-  std::lock_guard<std::mutex> lock(queue_mutex_);
+  nacre::MutexLock lock(&queue_mutex_);
   call_queue_.PostAtTime(std::move(call), due_time);
 }
 
 void EventManagerImpl::EnqueueEventCallAndBlock(Clock::time_point due_time,
                                                 EventCall call) {
-  std::mutex done_mutex;
-  std::condition_variable done_cv;
+  // Locals, so the analysis cannot tie `done` to `done_mutex`; both sides
+  // read and write it only with the mutex held.
+  nacre::Mutex done_mutex;
+  nacre::CondVar done_cv;
   bool done = false;
   {
-    std::lock_guard<std::mutex> lock(queue_mutex_);
+    nacre::MutexLock lock(&queue_mutex_);
     call_queue_.PostAtTime(std::move(call), due_time);
     // Same due time, posted right behind the call in one locked step: the
     // marker runs after the call, so the caller resumes once its call has run.
     call_queue_.PostAtTime(
         EventCall(kInvalidTypeId,
                   [&done_mutex, &done_cv, &done](EventListener*) {
-                    std::lock_guard<std::mutex> done_lock(done_mutex);
+                    nacre::MutexLock done_lock(&done_mutex);
                     done = true;
-                    done_cv.notify_all();
+                    done_cv.SignalAll();
                   }),
         due_time);
   }
-  std::unique_lock<std::mutex> done_lock(done_mutex);
-  done_cv.wait(done_lock, [&done] { return done; });
+  nacre::MutexLock done_lock(&done_mutex);
+  while (!done) done_cv.Wait(&done_mutex);
 }
 
 void EventManagerImpl::DispatchEvents() {
-  std::lock_guard<std::mutex> dispatch_lock(dispatch_mutex_);
+  nacre::MutexLock dispatch_lock(&dispatch_mutex_);
   const Clock::time_point now = Clock::now();
   std::vector<EventCall> due_calls;
   {
-    std::lock_guard<std::mutex> lock(queue_mutex_);
+    nacre::MutexLock lock(&queue_mutex_);
     while (call_queue_.IsItemAvailable(now))
       due_calls.push_back(call_queue_.PopNextItem(now));
   }
   {
-    std::lock_guard<std::recursive_mutex> lock(listener_mutex_);
+    nacre::RecursiveMutexLock lock(&listener_mutex_);
     for (const EventCall& call : due_calls) {
       if (call.first == kInvalidTypeId) {
         call.second(nullptr);

@@ -2,12 +2,13 @@
 #ifndef RUNTIME_EVENT_MANAGER_IMPL_H_
 #define RUNTIME_EVENT_MANAGER_IMPL_H_
 
-#include <mutex>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/kit/base/clock.h"
 #include "platform/kit/base/type_id.h"
+#include "platform/nacre/base/mutex.h"
+#include "platform/nacre/base/thread_annotations.h"
 #include "runtime/event_listener.h"
 #include "runtime/event_manager.h"
 #include "runtime/timed_queue.h"
@@ -34,13 +35,14 @@ class EventManagerImpl : public EventManager {
                               EventListener* listener) override;
   bool RemoveEventListenerByType(const unsigned& type_id,
                                  EventListener* listener) override;
-  void EnqueueEventCall(Clock::time_point due_time, EventCall call) override;
+  void EnqueueEventCall(Clock::time_point due_time, EventCall call) override
+      EXCLUDES(queue_mutex_);
   // Returns only after `call` itself has run (or been dropped for want of
   // listeners) in some DispatchEvents: a completion marker queued behind it
   // for the same due time releases the caller. Blocks for as long as no
   // thread dispatches.
   void EnqueueEventCallAndBlock(Clock::time_point due_time,
-                                EventCall call) override;
+                                EventCall call) override EXCLUDES(queue_mutex_);
 
   // Runs every call due at the moment of entry, in due-time order (equal
   // times in posting order), on the calling thread. Typed calls go to each
@@ -48,29 +50,31 @@ class EventManagerImpl : public EventManager {
   // the delivery of its type waits for the next call of that type, and one
   // removed during it is skipped. Calls queued while this runs wait for the
   // next DispatchEvents.
-  void DispatchEvents();
+  void DispatchEvents()
+      EXCLUDES(dispatch_mutex_, queue_mutex_, listener_mutex_);
 
  private:
   using ListenerList = std::vector<EventListener*>;
 
   // Delivers one typed call to the listeners filed for its type.
-  // REQUIRES: listener_mutex_ held.
-  void Deliver(const EventCall& call);
+  void Deliver(const EventCall& call) REQUIRES(listener_mutex_);
 
-  TimedQueue<EventCall> call_queue_;  // Guarded by queue_mutex_.
-  std::mutex queue_mutex_;
-  // Registration order per type. Guarded by listener_mutex_. A list may hold
-  // blank (null) entries left by a removal during delivery; they are never
-  // called and never match a listener.
-  std::unordered_map<unsigned, ListenerList> listeners_;
-  std::recursive_mutex listener_mutex_;
-  std::mutex dispatch_mutex_;  // Held for a whole DispatchEvents.
+  nacre::Mutex queue_mutex_;
+  TimedQueue<EventCall> call_queue_ GUARDED_BY(queue_mutex_);
+  // Recursive: dispatched calls run with it held and may add and remove
+  // listeners.
+  nacre::RecursiveMutex listener_mutex_;
+  // Registration order per type. A list may hold blank (null) entries left by
+  // a removal during delivery; they are never called and never match a
+  // listener.
+  std::unordered_map<unsigned, ListenerList> listeners_
+      GUARDED_BY(listener_mutex_);
+  nacre::Mutex dispatch_mutex_;  // Held for a whole DispatchEvents.
   // The type being delivered, or last delivered in the running dispatch;
-  // kInvalidTypeId outside a dispatch. Guarded by listener_mutex_.
-  unsigned dispatching_type_ = kInvalidTypeId;
-  // Set when an entry of dispatching_type_ was blanked. Guarded by
-  // listener_mutex_.
-  bool cleanup_ = false;
+  // kInvalidTypeId outside a dispatch.
+  unsigned dispatching_type_ GUARDED_BY(listener_mutex_) = kInvalidTypeId;
+  // Set when an entry of dispatching_type_ was blanked.
+  bool cleanup_ GUARDED_BY(listener_mutex_) = false;
 };
 
 }  // namespace lumo

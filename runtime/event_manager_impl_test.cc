@@ -13,14 +13,14 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "platform/kit/base/type_id.h"
-#include "runtime/internal/notification.h"
 #include "runtime/internal/virtual_slot.h"
 #include "runtime/lifetime_event_listener.h"
+#include "runtime/testing/notification.h"
 
 namespace lumo {
 namespace {
 
-using internal::Notification;
+using runtime_testing::Notification;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 

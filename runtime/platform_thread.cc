@@ -9,7 +9,7 @@ namespace lumo {
 PlatformThread::~PlatformThread() { Join(); }
 
 bool PlatformThread::Run(std::function<void()> function) {
-  std::unique_lock<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   if (thread_ || !function) return false;
   started_ = false;
   thread_ = std::make_unique<std::thread>(&PlatformThread::ThreadMain, this,
@@ -17,12 +17,12 @@ bool PlatformThread::Run(std::function<void()> function) {
   // The new thread takes mu_ only after this wait has released it, so it
   // always sees thread_ set. The predicate guards against spurious wake-ups;
   // running_ cannot serve, as a short function may already have cleared it.
-  started_cv_.wait(lock, [this] { return started_; });
+  while (!started_) started_cv_.Wait(&mu_);
   return true;
 }
 
 bool PlatformThread::Join() {
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   if (!thread_ || !thread_->joinable()) return false;
   CHECK_NE(thread_->get_id(), std::this_thread::get_id());
   thread_->join();
@@ -38,11 +38,11 @@ bool PlatformThread::IsCurrentThread() const {
 
 void PlatformThread::ThreadMain(std::function<void()> function) {
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    nacre::MutexLock lock(&mu_);
     running_id_ = std::this_thread::get_id();
     running_ = true;
     started_ = true;
-    started_cv_.notify_all();
+    started_cv_.SignalAll();
   }
   {
     // Runs and destroys the function before running_ clears, so a caller

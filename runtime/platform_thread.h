@@ -8,12 +8,12 @@
 #define RUNTIME_PLATFORM_THREAD_H_
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 
+#include "platform/nacre/base/mutex.h"
+#include "platform/nacre/base/thread_annotations.h"
 #include "runtime/thread.h"
 
 namespace lumo {
@@ -33,10 +33,10 @@ class PlatformThread : public Thread {
   // Starts a new thread running `function` and returns true once that thread
   // has started, before or while `function` runs. Returns false, starting
   // nothing, iff `function` is empty or a thread exists.
-  bool Run(std::function<void()> function) override;
+  bool Run(std::function<void()> function) override EXCLUDES(mu_);
   // Waits for the function to return and releases the thread. Returns false
   // iff there is no thread. REQUIRES: not called from the function itself.
-  bool Join() override;
+  bool Join() override EXCLUDES(mu_);
   // Returns true from the start of the new thread, before its function runs,
   // until the function has returned and been destroyed. Takes no lock.
   bool IsRunning() const override;
@@ -46,16 +46,16 @@ class PlatformThread : public Thread {
 
  private:
   // Body of the new thread: signals the start, runs `function`.
-  void ThreadMain(std::function<void()> function);
+  void ThreadMain(std::function<void()> function) EXCLUDES(mu_);
 
-  std::unique_ptr<std::thread> thread_;  // Guarded by mu_.
-  std::condition_variable started_cv_;   // Signals started_.
+  nacre::Mutex mu_;
+  std::unique_ptr<std::thread> thread_ GUARDED_BY(mu_);
+  nacre::CondVar started_cv_;  // Signals started_, on mu_.
   std::atomic<bool> running_{false};
   // The running thread's id, published before running_ becomes true, so that
   // IsCurrentThread never needs thread_ (which Join releases).
   std::atomic<std::thread::id> running_id_{};
-  std::mutex mu_;
-  bool started_ = false;  // Guarded by mu_: the new thread has started.
+  bool started_ GUARDED_BY(mu_) = false;  // The new thread has started.
 };
 
 }  // namespace lumo

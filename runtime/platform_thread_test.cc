@@ -5,13 +5,13 @@
 
 #include "gtest/gtest.h"
 #include "platform/nacre/base/logging.h"
-#include "runtime/internal/notification.h"
 #include "runtime/internal/virtual_slot.h"
+#include "runtime/testing/notification.h"
 
 namespace lumo {
 namespace {
 
-using internal::Notification;
+using runtime_testing::Notification;
 
 void WaitUntilFinished(const PlatformThread& thread) {
   while (thread.IsRunning()) std::this_thread::yield();

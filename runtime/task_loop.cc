@@ -6,6 +6,7 @@
 #include <limits>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 #include "platform/nacre/base/logging.h"
 #include "runtime/platform_thread.h"
@@ -45,10 +46,14 @@ Clock::time_point AddMilliseconds(Clock::time_point now, int64_t delay_ms) {
 
 }  // namespace
 
-TaskLoop::~TaskLoop() { Stop(false); }
+TaskLoop::~TaskLoop() {
+  // Refused iff the loop was never started or is stopped already: either way
+  // nothing is left to end.
+  (void)Stop(false);
+}
 
 bool TaskLoop::Start() {
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   if (thread_ || stopping_) return false;
   thread_ = std::make_unique<PlatformThread>();
   // Run returns once the worker has started; the worker then waits for mu_.
@@ -57,46 +62,49 @@ bool TaskLoop::Start() {
 }
 
 bool TaskLoop::Stop(bool run_pending) {
+  Thread* thread;
   {
     // Declared before the lock, so the dropped tasks are destroyed after
     // unlocking.
     std::vector<Task> dropped;
-    std::lock_guard<std::mutex> lock(mu_);
+    nacre::MutexLock lock(&mu_);
     if (!thread_ || stopping_) return false;
     if (!run_pending) queue_.TakeAll(&dropped);
     stopping_ = true;
-    cv_->notify_all();
+    thread = thread_.get();
+    cv_->SignalAll();
   }
   // Joined without mu_, so tasks run during the stop and other threads can
   // still reach the loop (and be refused). Start is refused while stopping,
   // so thread_ stays as it is until the reset below.
-  thread_->Join();
-  std::lock_guard<std::mutex> lock(mu_);
+  thread->Join();
+  nacre::MutexLock lock(&mu_);
   thread_.reset();
   stopping_ = false;
   return true;
 }
 
 bool TaskLoop::IsRunning() {
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   return thread_ && thread_->IsRunning();
 }
 
 bool TaskLoop::IsCurrentThread() {
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   return thread_ && thread_->IsCurrentThread();
 }
 
 bool TaskLoop::IsEmpty() {
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   return queue_.IsEmpty();
 }
 
 int TaskLoop::PostNow(Task task) {
   const Clock::time_point reading = Clock::now();
   if (!IsPlainTaskLoop()) return PostAtTime(std::move(task), reading);
-  return Enqueue(std::move(task),
-                 [this, reading] { return LatestNow(reading); });
+  return Enqueue(std::move(task), [this, reading]() REQUIRES(mu_) {
+    return LatestNow(reading);
+  });
 }
 
 int TaskLoop::PostDelayed(Task task, int64_t delay_ms) {
@@ -104,7 +112,7 @@ int TaskLoop::PostDelayed(Task task, int64_t delay_ms) {
   if (!IsPlainTaskLoop()) {
     return PostAtTime(std::move(task), AddMilliseconds(reading, delay_ms));
   }
-  return Enqueue(std::move(task), [this, reading, delay_ms] {
+  return Enqueue(std::move(task), [this, reading, delay_ms]() REQUIRES(mu_) {
     return AddMilliseconds(LatestNow(reading), delay_ms);
   });
 }
@@ -115,10 +123,10 @@ int TaskLoop::PostAtTime(Task task, Clock::time_point due_time) {
 
 template <typename DueTime>
 int TaskLoop::Enqueue(Task&& task, DueTime due_time) {
-  std::shared_ptr<std::condition_variable> wake;
+  std::shared_ptr<nacre::CondVar> wake;
   int id;
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    nacre::MutexLock lock(&mu_);
     // A refused task stays with the caller, who destroys it unlocked.
     if (!thread_ || stopping_) return kInvalidTask;
     const Clock::time_point due = due_time();
@@ -133,7 +141,7 @@ int TaskLoop::Enqueue(Task&& task, DueTime due_time) {
     }
   }
   // The loop may be gone by now; `wake` keeps the condition variable.
-  if (wake) wake->notify_one();
+  if (wake) wake->Signal();
   return id;
 }
 
@@ -155,25 +163,24 @@ bool TaskLoop::CancelTask(int id) {
   // Declared before the lock, so the cancelled task is destroyed after
   // unlocking.
   Task removed;
-  std::lock_guard<std::mutex> lock(mu_);
+  nacre::MutexLock lock(&mu_);
   if (!thread_ || stopping_) return false;
   // No wake-up: a removal never makes a task due sooner, and a worker that
   // waits for the removed task finds the queue as it is when it wakes.
   return queue_.TakeItem(id, &removed);
 }
 
-void TaskLoop::WaitForWork(std::unique_lock<std::mutex>* lock,
-                           Clock::time_point now) {
+void TaskLoop::WaitForWork(Clock::time_point now) {
   worker_waiting_ = true;
   if (queue_.IsEmpty()) {
     wake_time_ = Clock::time_point::max();
-    cv_->wait(*lock);
+    cv_->Wait(&mu_);
   } else {
     // The earliest task is due after `now`, so the difference is positive.
     const Clock::duration wait =
         std::min(queue_.GetNextItemTime() - now, kMaxWait);
     wake_time_ = now + wait;
-    cv_->wait_for(*lock, wait);
+    cv_->WaitFor(&mu_, wait);
   }
   worker_waiting_ = false;
 }
@@ -186,12 +193,12 @@ void TaskLoop::Loop() {
   for (;;) {
     Task task;
     {
-      std::unique_lock<std::mutex> lock(mu_);
+      nacre::MutexLock lock(&mu_);
       while (!queue_.IsItemAvailable(now)) {
         now = Clock::now();
         if (queue_.IsItemAvailable(now)) break;
         if (queue_.IsEmpty() && stopping_) return;
-        WaitForWork(&lock, now);
+        WaitForWork(now);
       }
       task = queue_.PopNextItem(now);
     }

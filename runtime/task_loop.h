@@ -13,14 +13,13 @@
 #ifndef RUNTIME_TASK_LOOP_H_
 #define RUNTIME_TASK_LOOP_H_
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <vector>
 
 #include "platform/kit/base/clock.h"
+#include "platform/nacre/base/mutex.h"
+#include "platform/nacre/base/thread_annotations.h"
 #include "runtime/thread.h"
 #include "runtime/timed_queue.h"
 
@@ -45,57 +44,59 @@ class TaskLoop {
   TaskLoop(const TaskLoop&) = delete;
   TaskLoop& operator=(const TaskLoop&) = delete;
   // Stop(false): drops the queued tasks and waits for a running one.
-  virtual ~TaskLoop();
+  virtual ~TaskLoop() EXCLUDES(mu_);
 
   // Starts the worker. Returns false iff the loop is already started or a
   // stop is in progress.
-  virtual bool Start();
+  [[nodiscard]] virtual bool Start() EXCLUDES(mu_);
   // Ends the worker and returns true once it has ended. With `run_pending`
   // false the queued tasks are dropped unrun; with true the worker first runs
   // every queued task, waiting for delayed ones until they are due. A running
   // task always finishes. While the stop is in progress every post returns
   // kInvalidTask and every CancelTask false. Returns false iff the loop is not
   // started or a stop is already in progress.
-  virtual bool Stop(bool run_pending);
+  [[nodiscard]] virtual bool Stop(bool run_pending) EXCLUDES(mu_);
   // Returns true iff the worker exists and its thread is running.
-  virtual bool IsRunning();
+  virtual bool IsRunning() EXCLUDES(mu_);
   // Returns true iff the caller is the worker thread.
-  virtual bool IsCurrentThread();
+  virtual bool IsCurrentThread() EXCLUDES(mu_);
   // Returns true iff no task is queued; a running task is no longer queued.
-  virtual bool IsEmpty();
+  virtual bool IsEmpty() EXCLUDES(mu_);
   // Posts `task` for Clock::now(). Returns its id, or kInvalidTask iff the
   // loop is not running. Works as PostAtTime with that time; a subclass that
   // overrides PostAtTime sees the post there.
-  virtual int PostNow(Task task);
+  [[nodiscard]] virtual int PostNow(Task task) EXCLUDES(mu_);
   // Posts `task` for Clock::now() plus `delay_ms` milliseconds (negative
   // delays are due at once; times beyond the clock's range saturate). Works
   // as PostAtTime with that time, like PostNow.
-  virtual int PostDelayed(Task task, int64_t delay_ms);
+  [[nodiscard]] virtual int PostDelayed(Task task, int64_t delay_ms)
+      EXCLUDES(mu_);
   // Posts `task` for `due_time`. Returns its id, or kInvalidTask iff the loop
   // is not running.
-  virtual int PostAtTime(Task task, Clock::time_point due_time);
+  [[nodiscard]] virtual int PostAtTime(Task task, Clock::time_point due_time)
+      EXCLUDES(mu_);
   // Removes the queued task `id` unrun. Returns false iff the loop is not
   // running or no queued task has that id (it may be running or done).
-  virtual bool CancelTask(int id);
+  [[nodiscard]] virtual bool CancelTask(int id) EXCLUDES(mu_);
 
  private:
   // The worker's function: runs due tasks until a stop finds the queue empty.
-  void Loop();
+  void Loop() EXCLUDES(mu_);
   // Waits on cv_ until the earliest task is due (`now` is the latest clock
-  // reading) or a post wakes the worker. REQUIRES: `lock` holds mu_.
-  void WaitForWork(std::unique_lock<std::mutex>* lock, Clock::time_point now);
+  // reading) or a post wakes the worker.
+  void WaitForWork(Clock::time_point now) REQUIRES(mu_);
   // Queues `task` for the due time that `due_time()` returns under the lock,
   // and wakes the worker iff it waits and the task is due before it would
   // wake. Returns the id, or kInvalidTask iff the loop is not running.
   template <typename DueTime>
-  int Enqueue(Task&& task, DueTime due_time);
+  int Enqueue(Task&& task, DueTime due_time) EXCLUDES(mu_);
   // Returns true iff this object is a TaskLoop itself, not a subclass. Only
   // then may PostNow and PostDelayed queue without calling the virtual
   // PostAtTime, as no override of it can miss their posts.
   bool IsPlainTaskLoop() const;
   // Returns the latest clock reading of any post so far, `reading` included;
-  // the caller holds mu_ and took `reading` during its own call.
-  Clock::time_point LatestNow(Clock::time_point reading);
+  // the caller took `reading` during its own call.
+  Clock::time_point LatestNow(Clock::time_point reading) REQUIRES(mu_);
 
   // No operation touches the loop after unlocking mu_: a task that has run
   // may let its owner destroy the loop at once. A post that wakes the worker
@@ -104,19 +105,20 @@ class TaskLoop {
   // the queue (taken, cancelled or dropped) are moved out under mu_ and run and
   // destroyed after unlocking, so a task's destructor may call back into the
   // loop.
-  std::mutex mu_;
-  std::unique_ptr<Thread> thread_;  // Guarded by mu_; null when not started.
-  // The worker waits here; shared with the posts that wake it.
-  const std::shared_ptr<std::condition_variable> cv_ =
-      std::make_shared<std::condition_variable>();
-  TimedQueue<Task> queue_;  // Guarded by mu_.
-  bool stopping_ = false;   // Guarded by mu_.
-  // The latest clock reading a post has used as its now. Guarded by mu_.
-  Clock::time_point latest_now_ = Clock::time_point::min();
+  nacre::Mutex mu_;
+  // Null when not started.
+  std::unique_ptr<Thread> thread_ GUARDED_BY(mu_);
+  // The worker waits here, on mu_; shared with the posts that wake it.
+  const std::shared_ptr<nacre::CondVar> cv_ =
+      std::make_shared<nacre::CondVar>();
+  TimedQueue<Task> queue_ GUARDED_BY(mu_);
+  bool stopping_ GUARDED_BY(mu_) = false;
+  // The latest clock reading a post has used as its now.
+  Clock::time_point latest_now_ GUARDED_BY(mu_) = Clock::time_point::min();
   // True while the worker waits on cv_ and no post has woken it yet; it
-  // wakes by itself at wake_time_. Guarded by mu_.
-  bool worker_waiting_ = false;
-  Clock::time_point wake_time_ = Clock::time_point::max();  // Guarded by mu_.
+  // wakes by itself at wake_time_.
+  bool worker_waiting_ GUARDED_BY(mu_) = false;
+  Clock::time_point wake_time_ GUARDED_BY(mu_) = Clock::time_point::max();
 };
 
 }  // namespace lumo

@@ -18,8 +18,9 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
-#include "runtime/internal/notification.h"
 #include "runtime/internal/virtual_slot.h"
+#include "runtime/testing/notification.h"
+#include "runtime/testing/task_loop_gate.h"
 
 namespace lumo {
 namespace {
@@ -56,7 +57,9 @@ void operator delete(void* pointer, size_t /*size*/) noexcept {
 namespace lumo {
 namespace {
 
-using internal::Notification;
+using runtime_testing::Drain;
+using runtime_testing::Gate;
+using runtime_testing::Notification;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -80,36 +83,11 @@ class Recorder {
   std::vector<std::string> names_;
 };
 
-// Keeps the worker busy until Release(), so later posts queue up behind it.
-class Gate {
- public:
-  TaskLoop::Task Hold() {
-    return [this] {
-      entered_.Notify();
-      released_.WaitFor();
-    };
-  }
-  bool WaitUntilEntered() { return entered_.WaitFor(); }
-  void Release() { released_.Notify(); }
-
- private:
-  Notification entered_;
-  Notification released_;
-};
-
 // Blocks the calling task until `loop` has begun to stop: posts are refused
 // from the moment Stop has taken the queue.
 void WaitUntilStopping(TaskLoop* loop) {
   while (loop->PostNow([] {}) != TaskLoop::kInvalidTask)
     std::this_thread::yield();
-}
-
-// Runs `loop` until a final task has run, then returns.
-bool Drain(TaskLoop* loop) {
-  Notification done;
-  if (loop->PostNow([&done] { done.Notify(); }) == TaskLoop::kInvalidTask)
-    return false;
-  return done.WaitFor();
 }
 
 TEST(TaskLoop, RefusesEveryPostUnlessRunning) {
@@ -152,16 +130,20 @@ TEST(TaskLoop, RunsByDueTimeThenPostingOrder) {
   ASSERT_TRUE(loop.Start());
   Gate gate;
   Recorder recorder;
-  loop.PostNow(gate.Hold());
+  EXPECT_NE(loop.PostNow(gate.Hold()), TaskLoop::kInvalidTask);
   ASSERT_TRUE(gate.WaitUntilEntered());
 
   const Clock::time_point now = Clock::now();
-  loop.PostAtTime(recorder.Record("a"), now);
-  loop.PostAtTime(recorder.Record("b"), now);
-  loop.PostAtTime(recorder.Record("c"), now);
-  loop.PostAtTime(recorder.Record("earlier"), now - std::chrono::seconds(1));
-  loop.PostDelayed(recorder.Record("negative delay"), -5000);
-  loop.PostDelayed(recorder.Record("zero delay"), 0);
+  EXPECT_NE(loop.PostAtTime(recorder.Record("a"), now), TaskLoop::kInvalidTask);
+  EXPECT_NE(loop.PostAtTime(recorder.Record("b"), now), TaskLoop::kInvalidTask);
+  EXPECT_NE(loop.PostAtTime(recorder.Record("c"), now), TaskLoop::kInvalidTask);
+  EXPECT_NE(loop.PostAtTime(recorder.Record("earlier"),
+                            now - std::chrono::seconds(1)),
+            TaskLoop::kInvalidTask);
+  EXPECT_NE(loop.PostDelayed(recorder.Record("negative delay"), -5000),
+            TaskLoop::kInvalidTask);
+  EXPECT_NE(loop.PostDelayed(recorder.Record("zero delay"), 0),
+            TaskLoop::kInvalidTask);
   gate.Release();
   ASSERT_TRUE(Drain(&loop));
 
@@ -174,14 +156,16 @@ TEST(TaskLoop, TaskPostedByATaskRunsAfterItReturns) {
   ASSERT_TRUE(loop.Start());
   Recorder recorder;
   Notification inner_ran;
-  loop.PostNow([&] {
+  EXPECT_NE(loop.PostNow([&] {
     recorder.Add("outer begins");
-    loop.PostNow([&] {
+    EXPECT_NE(loop.PostNow([&] {
       recorder.Add("inner");
       inner_ran.Notify();
-    });
+    }),
+              TaskLoop::kInvalidTask);
     recorder.Add("outer ends");
-  });
+  }),
+            TaskLoop::kInvalidTask);
   ASSERT_TRUE(inner_ran.WaitFor());
   EXPECT_THAT(recorder.names(),
               ElementsAre("outer begins", "outer ends", "inner"));
@@ -194,12 +178,13 @@ TEST(TaskLoop, TaskSeesItselfOnTheWorkerAndNoLongerQueued) {
   std::atomic<bool> empty{false};
   std::atomic<bool> running{false};
   Notification done;
-  loop.PostNow([&] {
+  EXPECT_NE(loop.PostNow([&] {
     current = loop.IsCurrentThread();
     empty = loop.IsEmpty();
     running = loop.IsRunning();
     done.Notify();
-  });
+  }),
+            TaskLoop::kInvalidTask);
   ASSERT_TRUE(done.WaitFor());
   EXPECT_TRUE(current);
   EXPECT_TRUE(empty);
@@ -211,7 +196,8 @@ TEST(TaskLoop, EarlierPostWakesAWorkerWaitingForALaterTask) {
   TaskLoop loop;
   ASSERT_TRUE(loop.Start());
   Recorder recorder;
-  loop.PostDelayed(recorder.Record("in an hour"), 3600 * 1000);
+  EXPECT_NE(loop.PostDelayed(recorder.Record("in an hour"), 3600 * 1000),
+            TaskLoop::kInvalidTask);
   ASSERT_TRUE(Drain(&loop));
   EXPECT_THAT(recorder.names(), IsEmpty());
   EXPECT_FALSE(loop.IsEmpty());
@@ -224,7 +210,7 @@ TEST(TaskLoop, CancelRemovesOnlyQueuedTasks) {
   Recorder recorder;
   std::atomic<int> own_id{0};
   std::atomic<bool> cancel_running{true};
-  loop.PostNow(gate.Hold());
+  EXPECT_NE(loop.PostNow(gate.Hold()), TaskLoop::kInvalidTask);
   ASSERT_TRUE(gate.WaitUntilEntered());
   own_id = loop.PostNow([&] { cancel_running = loop.CancelTask(own_id); });
   const int queued = loop.PostNow(recorder.Record("cancelled"));
@@ -247,13 +233,16 @@ TEST(TaskLoop, StopWithoutPendingWaitsForTheRunningTaskAndDropsTheRest) {
   ASSERT_TRUE(loop.Start());
   Recorder recorder;
   Gate gate;
-  loop.PostNow([&] {
+  EXPECT_NE(loop.PostNow([&] {
     gate.Hold()();
     WaitUntilStopping(&loop);
     recorder.Add("running task finished");
-  });
-  loop.PostNow(recorder.Record("queued now"));
-  loop.PostDelayed(recorder.Record("queued later"), 10);
+  }),
+            TaskLoop::kInvalidTask);
+  EXPECT_NE(loop.PostNow(recorder.Record("queued now")),
+            TaskLoop::kInvalidTask);
+  EXPECT_NE(loop.PostDelayed(recorder.Record("queued later"), 10),
+            TaskLoop::kInvalidTask);
   ASSERT_TRUE(gate.WaitUntilEntered());
   gate.Release();
 
@@ -269,14 +258,15 @@ TEST(TaskLoop, StopWithPendingRunsDelayedTasksAndRefusesTheirPosts) {
   std::atomic<int> post_during_stop{-1};
   std::atomic<bool> cancel_during_stop{true};
   const Clock::time_point posted = Clock::now();
-  loop.PostDelayed(
-      [&] {
-        recorder.Add("delayed");
-        post_during_stop = loop.PostNow(recorder.Record("never"));
-        cancel_during_stop = loop.CancelTask(1);
-      },
-      50);
-  loop.PostNow(recorder.Record("now"));
+  EXPECT_NE(loop.PostDelayed(
+                [&] {
+                  recorder.Add("delayed");
+                  post_during_stop = loop.PostNow(recorder.Record("never"));
+                  cancel_during_stop = loop.CancelTask(1);
+                },
+                50),
+            TaskLoop::kInvalidTask);
+  EXPECT_NE(loop.PostNow(recorder.Record("now")), TaskLoop::kInvalidTask);
 
   ASSERT_TRUE(loop.Stop(true));
   EXPECT_GE(Clock::now() - posted, std::chrono::milliseconds(50));
@@ -305,12 +295,13 @@ TEST(TaskLoop, DestructorDropsQueuedTasksAndWaitsForTheRunningOne) {
     TaskLoop loop;
     ASSERT_TRUE(loop.Start());
     Gate gate;
-    loop.PostNow([&] {
+    EXPECT_NE(loop.PostNow([&] {
       gate.Hold()();
       WaitUntilStopping(&loop);
       recorder.Add("running task finished");
-    });
-    loop.PostNow(recorder.Record("queued"));
+    }),
+              TaskLoop::kInvalidTask);
+    EXPECT_NE(loop.PostNow(recorder.Record("queued")), TaskLoop::kInvalidTask);
     ASSERT_TRUE(gate.WaitUntilEntered());
     gate.Release();
   }
@@ -345,7 +336,7 @@ TEST(TaskLoop, AcceptsPostsFromManyThreads) {
   for (int t = 0; t < kThreads; ++t) {
     posters.emplace_back([&] {
       for (int i = 0; i < kPostsPerThread; ++i)
-        loop.PostNow([&runs] { ++runs; });
+        EXPECT_NE(loop.PostNow([&runs] { ++runs; }), TaskLoop::kInvalidTask);
     });
   }
   for (std::thread& poster : posters) poster.join();
@@ -357,7 +348,8 @@ TEST(TaskLoop, AcceptsPostsFromManyThreads) {
 struct Reposter {
   void operator()() const {
     if (runs > 1) {
-      loop->PostNow(Reposter{loop, runs - 1, done});
+      EXPECT_NE(loop->PostNow(Reposter{loop, runs - 1, done}),
+                TaskLoop::kInvalidTask);
     } else {
       done->Notify();
     }
@@ -373,7 +365,7 @@ TEST(TaskLoop, MemoryFollowsTheQueuedTasksNotTheTasksRun) {
   constexpr int kRunsEach = 10000;
   TaskLoop loop;
   ASSERT_TRUE(loop.Start());
-  loop.PostDelayed([] {}, 3600 * 1000);
+  EXPECT_NE(loop.PostDelayed([] {}, 3600 * 1000), TaskLoop::kInvalidTask);
   ASSERT_TRUE(Drain(&loop));
   const int64_t before = live_heap_bytes.load();
   Notification first_done;
@@ -381,10 +373,12 @@ TEST(TaskLoop, MemoryFollowsTheQueuedTasksNotTheTasksRun) {
   // Both queued before either runs, so that each repost goes behind the
   // other reposting task and in front of the far one.
   Gate gate;
-  loop.PostNow(gate.Hold());
+  EXPECT_NE(loop.PostNow(gate.Hold()), TaskLoop::kInvalidTask);
   ASSERT_TRUE(gate.WaitUntilEntered());
-  loop.PostNow(Reposter{&loop, kRunsEach, &first_done});
-  loop.PostNow(Reposter{&loop, kRunsEach, &second_done});
+  EXPECT_NE(loop.PostNow(Reposter{&loop, kRunsEach, &first_done}),
+            TaskLoop::kInvalidTask);
+  EXPECT_NE(loop.PostNow(Reposter{&loop, kRunsEach, &second_done}),
+            TaskLoop::kInvalidTask);
   gate.Release();
   ASSERT_TRUE(first_done.WaitFor());
   ASSERT_TRUE(second_done.WaitFor());
@@ -404,7 +398,8 @@ class CallsBackWhenDestroyed {
   CallsBackWhenDestroyed& operator=(const CallsBackWhenDestroyed&) = delete;
   ~CallsBackWhenDestroyed() {
     static_cast<void>(loop_->IsEmpty());
-    loop_->PostNow([] {});
+    // Refused when a Stop(false) drops the task; accepted otherwise.
+    (void)loop_->PostNow([] {});
     destroyed_->Notify();
   }
 
@@ -432,8 +427,10 @@ TEST(TaskLoop, TaskIsDestroyedUnlockedHoweverItLeavesTheQueue) {
     void (*let_go)(TaskLoop* loop, TaskLoop::Task task);
   };
   const Case kCases[] = {
-      {"run", [](TaskLoop* loop,
-                 TaskLoop::Task task) { loop->PostNow(std::move(task)); }},
+      {"run",
+       [](TaskLoop* loop, TaskLoop::Task task) {
+         EXPECT_NE(loop->PostNow(std::move(task)), TaskLoop::kInvalidTask);
+       }},
       {"cancelled",
        [](TaskLoop* loop, TaskLoop::Task task) {
          EXPECT_TRUE(
@@ -441,7 +438,8 @@ TEST(TaskLoop, TaskIsDestroyedUnlockedHoweverItLeavesTheQueue) {
        }},
       {"dropped by Stop(false)",
        [](TaskLoop* loop, TaskLoop::Task task) {
-         loop->PostDelayed(std::move(task), 3600 * 1000);
+         EXPECT_NE(loop->PostDelayed(std::move(task), 3600 * 1000),
+                   TaskLoop::kInvalidTask);
          EXPECT_TRUE(loop->Stop(false));
        }},
   };
@@ -457,7 +455,8 @@ TEST(TaskLoop, TaskIsDestroyedUnlockedHoweverItLeavesTheQueue) {
       // The task holds the last reference to `owner`.
       let_go(loop.get(), [owner = std::move(owner)] {});
       ASSERT_TRUE(destroyed->WaitFor(std::chrono::seconds(10)));
-      loop->Stop(false);
+      // Refused in the case whose Stop(false) ended the loop already.
+      (void)loop->Stop(false);
     }));
   }
 }
@@ -476,9 +475,10 @@ TEST(TaskLoop, PosterTouchesNothingOfTheLoopOnceItsTaskCanRun) {
     std::vector<std::thread> posters;
     for (int p = 0; p < kPosters; ++p) {
       posters.emplace_back([target, &left, &all_ran] {
-        target->PostNow([&left, &all_ran] {
+        EXPECT_NE(target->PostNow([&left, &all_ran] {
           if (left.fetch_sub(1) == 1) all_ran.Notify();
-        });
+        }),
+                  TaskLoop::kInvalidTask);
       });
     }
     const bool ran_in_time = all_ran.WaitFor();

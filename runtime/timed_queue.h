@@ -6,8 +6,9 @@
 //   if (queue.IsItemAvailable(now)) Task due = queue.PopNextItem(now);
 //
 // Items come out earliest due time first; items with equal due times come out
-// in posting order. Every post gets an id that the queue has not handed out
-// before (ids run 1, 2, 3 ...), so a queued item can be removed by id.
+// in posting order. Every post gets an id that no queued item holds (ids run
+// 1, 2, 3 ... and start again at 1 after the largest int), so a queued item
+// can be removed by id.
 #ifndef RUNTIME_TIMED_QUEUE_H_
 #define RUNTIME_TIMED_QUEUE_H_
 

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/testing/percentile.h"
 #include "logging/ledgerform.h"
 #include "logging/server_logger.h"
+#include "platform/nacre/base/logging.h"
 #include "platform/nacre/net/testing/test_endpoint.h"
 
 namespace lumo {
@@ -73,14 +75,6 @@ std::shared_ptr<VREvent> SampleEvent() {
   return event;
 }
 
-double Percentile(std::vector<double>* values, double fraction) {
-  if (values->empty()) return 0;
-  const size_t index = std::min(values->size() - 1,
-                                static_cast<size_t>(fraction * values->size()));
-  std::nth_element(values->begin(), values->begin() + index, values->end());
-  return (*values)[index];
-}
-
 // Log from several threads while uploads run: events per second, and the
 // median and 99th percentile of one call on the caller's thread.
 void BM_LogFromThreads(benchmark::State& state) {
@@ -108,9 +102,10 @@ void BM_LogFromThreads(benchmark::State& state) {
   if (state.thread_index() == 0) shared.reset();
   state.SetItemsProcessed(state.iterations());
   state.counters["median_ns"] = benchmark::Counter(
-      Percentile(&call_ns, 0.5), benchmark::Counter::kAvgThreads);
-  state.counters["p99_ns"] = benchmark::Counter(
-      Percentile(&call_ns, 0.99), benchmark::Counter::kAvgThreads);
+      bench_testing::Percentile(call_ns, 0.5), benchmark::Counter::kAvgThreads);
+  state.counters["p99_ns"] =
+      benchmark::Counter(bench_testing::Percentile(call_ns, 0.99),
+                         benchmark::Counter::kAvgThreads);
 }
 BENCHMARK(BM_LogFromThreads)->Threads(8)->UseRealTime()->MinTime(2.0);
 
@@ -122,7 +117,7 @@ void BM_BuildLogRequest(benchmark::State& state) {
       new CountingNetworkManager(settings));
   ServerLogger logger(loop, manager, &Clock::now);
   logger.SetHmdInfo(HmdInfo("Acme", "Viewer 2"));
-  loop->Stop(false);  // Refuses the uploads: the events stay queued.
+  CHECK(loop->Stop(false));  // Refuses the uploads: the events stay queued.
   const int64_t events = state.range(0);
   for (auto _ : state) {
     state.PauseTiming();

@@ -11,12 +11,12 @@
 #include "platform/kit/base/clock.h"
 #include "platform/kit/base/type_id.h"
 #include "runtime/event_manager_impl.h"
-#include "runtime/internal/notification.h"
+#include "runtime/testing/notification.h"
 
 namespace lumo {
 namespace {
 
-using internal::Notification;
+using runtime_testing::Notification;
 
 class CountingListener : public EventListener {
  public:

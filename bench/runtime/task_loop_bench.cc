@@ -16,13 +16,14 @@
 #include "bench/runtime/latency_stats.h"
 #include "benchmark/benchmark.h"
 #include "platform/kit/base/clock.h"
-#include "runtime/internal/notification.h"
+#include "platform/nacre/base/logging.h"
 #include "runtime/task_loop.h"
+#include "runtime/testing/notification.h"
 
 namespace lumo {
 namespace {
 
-using internal::Notification;
+using runtime_testing::Notification;
 
 // The baseline: runs tasks first in, first out on one thread.
 class DequeLoop {
@@ -71,8 +72,11 @@ class DequeLoop {
 // The task loop behind the same two calls as the baseline.
 class StartedTaskLoop {
  public:
-  StartedTaskLoop() { loop_.Start(); }
-  void Post(std::function<void()> task) { loop_.PostNow(std::move(task)); }
+  StartedTaskLoop() { CHECK(loop_.Start()); }
+  void Post(std::function<void()> task) {
+    const int id = loop_.PostNow(std::move(task));
+    CHECK_NE(id, TaskLoop::kInvalidTask);
+  }
   TaskLoop& loop() { return loop_; }
 
  private:
@@ -133,9 +137,9 @@ struct MedianCost {
       ns.push_back(cost.ns);
       switches.push_back(cost.context_switches);
     }
-    median_ns = static_cast<double>(bench::Percentile(ns, 0.5));
+    median_ns = static_cast<double>(bench_testing::Percentile(ns, 0.5));
     switches_per_task =
-        static_cast<double>(bench::Percentile(switches, 0.5)) / tasks;
+        static_cast<double>(bench_testing::Percentile(switches, 0.5)) / tasks;
   }
   double median_ns;
   double switches_per_task;
@@ -212,12 +216,13 @@ void BM_DelayedLateness(benchmark::State& state) {
     int64_t lateness_ns = 0;
     const Clock::time_point due =
         Clock::now() + std::chrono::milliseconds(kDelayMs);
-    loop.loop().PostDelayed(
-        [&] {
-          lateness_ns = (Clock::now() - due).count();
-          started.Notify();
-        },
-        kDelayMs);
+    CHECK_NE(loop.loop().PostDelayed(
+                 [&] {
+                   lateness_ns = (Clock::now() - due).count();
+                   started.Notify();
+                 },
+                 kDelayMs),
+             TaskLoop::kInvalidTask);
     started.WaitFor();
     samples.push_back(lateness_ns);
   }
@@ -238,7 +243,10 @@ int64_t ProcessCpuNanos() {
 // an empty queue (range 0) or with a task due in an hour (range 1).
 void BM_IdleCpu(benchmark::State& state) {
   StartedTaskLoop loop;
-  if (state.range(0) == 1) loop.loop().PostDelayed([] {}, 3600 * 1000);
+  if (state.range(0) == 1) {
+    CHECK_NE(loop.loop().PostDelayed([] {}, 3600 * 1000),
+             TaskLoop::kInvalidTask);
+  }
   int64_t cpu_ns = 0;
   for (auto _ : state) {
     const int64_t before = ProcessCpuNanos();

@@ -9,14 +9,15 @@
 
 int main() {
   lumo::TaskLoop loop;
-  loop.Start();
+  if (!loop.Start()) return 1;
   std::promise<size_t> size;
-  loop.PostNow([&size] {
+  const int id = loop.PostNow([&size] {
     size.set_value(
         nacre::Image::ComputeDataSize(nacre::Image::kRgb888, 64, 32));
   });
+  if (id == lumo::TaskLoop::kInvalidTask) return 1;
   const size_t bytes = size.get_future().get();
-  loop.Stop(true);
+  if (!loop.Stop(true)) return 1;
   std::printf("a 64 x 32 RGB image takes %zu bytes\n", bytes);
   return bytes == 64 * 32 * 3 ? 0 : 1;
 }

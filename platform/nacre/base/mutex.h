@@ -11,8 +11,8 @@
 //     while (!ready_) changed_.Wait(&mutex_);
 //   }
 //
-// Thread safety: every operation may be called from any thread. Not
-// recursive.
+// Thread safety: every operation may be called from any thread. Mutex is
+// not recursive; RecursiveMutex is.
 #ifndef PLATFORM_NACRE_BASE_MUTEX_H_
 #define PLATFORM_NACRE_BASE_MUTEX_H_
 
@@ -67,6 +67,40 @@ class SCOPED_CAPABILITY MutexLock {
  private:
   Mutex* const mutex_;
   bool held_ = true;
+};
+
+// A mutex that its holder may take again; each Lock needs its own Unlock.
+// For state whose callbacks, run with the mutex held, may re-enter the
+// owner's locking operations. The analysis does not model re-entry: only a
+// call it cannot see through (a std::function, a virtual listener) may take
+// the mutex again while it is held.
+class CAPABILITY("mutex") RecursiveMutex {
+ public:
+  RecursiveMutex() = default;
+  RecursiveMutex(const RecursiveMutex&) = delete;
+  RecursiveMutex& operator=(const RecursiveMutex&) = delete;
+
+  void Lock() ACQUIRE() { mutex_.lock(); }
+  void Unlock() RELEASE() { mutex_.unlock(); }
+
+ private:
+  std::recursive_mutex mutex_;
+};
+
+// Holds `mutex` from construction to destruction. `mutex` must outlive the
+// lock.
+class SCOPED_CAPABILITY RecursiveMutexLock {
+ public:
+  explicit RecursiveMutexLock(RecursiveMutex* mutex) ACQUIRE(mutex)
+      : mutex_(mutex) {
+    mutex_->Lock();
+  }
+  ~RecursiveMutexLock() RELEASE() { mutex_->Unlock(); }
+  RecursiveMutexLock(const RecursiveMutexLock&) = delete;
+  RecursiveMutexLock& operator=(const RecursiveMutexLock&) = delete;
+
+ private:
+  RecursiveMutex* const mutex_;
 };
 
 // A condition variable. Each wait names the Mutex it releases while it

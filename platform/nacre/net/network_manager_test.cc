@@ -12,12 +12,12 @@
 #include "platform/nacre/base/testing/scoped_temp_dir.h"
 #include "platform/nacre/net/abstract_network_manager.h"
 #include "platform/nacre/net/testing/test_endpoint.h"
-#include "runtime/internal/notification.h"
+#include "runtime/testing/notification.h"
 
 namespace nacre {
 namespace {
 
-using lumo::internal::Notification;
+using lumo::runtime_testing::Notification;
 using net_testing::LocalHttpsServer;
 using net_testing::TestTlsFiles;
 using ::testing::HasSubstr;
