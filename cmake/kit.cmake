@@ -63,6 +63,11 @@ if(KIT_FUZZ)
   set(KIT_FUZZ_SECONDS 600 CACHE STRING "Run time of each fuzz_<name> target")
 endif()
 
+# Every test runs without Mesa's shader disk cache: its writer thread ends in
+# an exit handler while LeakSanitizer's exit check walks the threads, which
+# then crashes now and then; tests keep no cache anyway.
+set(KIT_TEST_ENVIRONMENT MESA_SHADER_CACHE_DISABLE=true)
+
 set_property(GLOBAL PROPERTY KIT_MODULES "")
 set_property(GLOBAL PROPERTY KIT_THREADED_TESTS "")
 set_property(GLOBAL PROPERTY KIT_TARGETS "")
@@ -154,7 +159,7 @@ function(kit_test name)
   endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES LABELS ${label}
+    PROPERTIES LABELS ${label} ENVIRONMENT ${KIT_TEST_ENVIRONMENT}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
