@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/nacre/base/atomic_file.h"
 #include "platform/nacre/base/logging.h"
 #include "platform/uikit/platform_settings.h"
 
@@ -128,26 +129,6 @@ std::string NSUserDefaults::WriteLocked() const {
   }
   // A temporary file of its own (two processes may write at once) in the
   // same folder, renamed over the file only when it is complete.
-  const std::string path = FilePath();
-  std::string temporary = path + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) return std::strerror(errno);
-  std::string_view rest = text;
-  int failure = 0;
-  while (!rest.empty() && failure == 0) {
-    const ssize_t written = write(fd, rest.data(), rest.size());
-    if (written >= 0) {
-      rest.remove_prefix(static_cast<size_t>(written));
-    } else if (errno != EINTR) {
-      failure = errno;
-    }
-  }
-  if (failure == 0 && fsync(fd) != 0) failure = errno;
-  if (close(fd) != 0 && failure == 0) failure = errno;
-  if (failure == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) {
-    failure = errno;
-  }
-  if (failure == 0) return "";
-  unlink(temporary.c_str());
-  return std::strerror(failure);
+  const int failure = nacre::WriteFileAtomically(FilePath(), text, 0600);
+  return failure == 0 ? "" : std::strerror(failure);
 }

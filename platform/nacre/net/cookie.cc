@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/nacre/base/atomic_file.h"
 #include "platform/nacre/base/logging.h"
 
 namespace nacre {
@@ -53,17 +53,6 @@ bool ReadFile(const std::string& path, size_t limit, std::string* contents) {
   return true;
 }
 
-bool WriteAll(int fd, const std::string& data) {
-  size_t written = 0;
-  while (written < data.size()) {
-    const ssize_t put = write(fd, data.data() + written, data.size() - written);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return false;
-    written += static_cast<size_t>(put);
-  }
-  return true;
-}
-
 }  // namespace
 
 Cookie::Cookie(std::string file_path) : file_path_(std::move(file_path)) {
@@ -98,25 +87,12 @@ bool Cookie::Set(const std::string& value) {
 }
 
 bool Cookie::WriteFile(const std::string& value) const {
-  std::string temporary = file_path_ + ".XXXXXX";
-  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) {
-    LOG(ERROR) << "Cookie: cannot create a file beside " << file_path_ << ": "
-               << std::strerror(errno);
-    return false;
-  }
-  const bool written =
-      fchmod(fd, 0600) == 0 && WriteAll(fd, value) && fsync(fd) == 0;
-  const int write_errno = errno;
-  const bool closed = close(fd) == 0;
-  if (!written || !closed ||
-      std::rename(temporary.c_str(), file_path_.c_str()) != 0) {
+  const int failure = WriteFileAtomically(file_path_, value, 0600);
+  if (failure != 0) {
     LOG(ERROR) << "Cookie: cannot write " << file_path_ << ": "
-               << std::strerror(written ? errno : write_errno);
-    unlink(temporary.c_str());
-    return false;
+               << std::strerror(failure);
   }
-  return true;
+  return failure == 0;
 }
 
 std::string Cookie::Find(const ResponseInfo::Headers& headers,
