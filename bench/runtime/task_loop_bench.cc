@@ -128,6 +128,16 @@ BatchCost RunBatch(Loop* loop, int posters) {
   return cost;
 }
 
+// RunBatch on a loop of its own, made and started before the batch and
+// ended after it. Each batch gets a new worker thread, so neither loop keeps
+// the core it happened to start on (beside or far from the posters) for the
+// whole run.
+template <typename Loop>
+BatchCost RunBatchOnNewLoop(int posters) {
+  Loop loop;
+  return RunBatch(&loop, posters);
+}
+
 // The median wall time and the median context switches per task of `costs`.
 struct MedianCost {
   explicit MedianCost(const std::vector<BatchCost>& costs, int tasks) {
@@ -153,15 +163,15 @@ struct MedianCost {
 void BM_ThroughputAgainstBaseline(benchmark::State& state) {
   const int posters = static_cast<int>(state.range(0));
   const int total = kTasksPerBatch / posters * posters;
-  StartedTaskLoop task_loop;
-  DequeLoop baseline;
   std::vector<BatchCost> loop_costs;
   std::vector<BatchCost> baseline_costs;
   bool loop_first = true;
   for (auto _ : state) {
-    if (loop_first) loop_costs.push_back(RunBatch(&task_loop, posters));
-    baseline_costs.push_back(RunBatch(&baseline, posters));
-    if (!loop_first) loop_costs.push_back(RunBatch(&task_loop, posters));
+    if (loop_first)
+      loop_costs.push_back(RunBatchOnNewLoop<StartedTaskLoop>(posters));
+    baseline_costs.push_back(RunBatchOnNewLoop<DequeLoop>(posters));
+    if (!loop_first)
+      loop_costs.push_back(RunBatchOnNewLoop<StartedTaskLoop>(posters));
     loop_first = !loop_first;
   }
   const MedianCost loop(loop_costs, total);
