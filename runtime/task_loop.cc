@@ -203,11 +203,7 @@ int TaskLoop::PostAfterWrap(Task&& task, Clock::time_point time,
   nacre::MutexLock lock(&mu_);
   if (inbox_.load(std::memory_order_relaxed) == kClosed) return kInvalidTask;
   DrainInbox();
-  do {
-    last_wrapped_id_ = last_wrapped_id_ == std::numeric_limits<int>::max()
-                           ? 1
-                           : last_wrapped_id_ + 1;
-  } while (queue_.Contains(last_wrapped_id_));
+  last_wrapped_id_ = queue_.NextFreeId(last_wrapped_id_);
   queue_.PostWithId(std::move(task), DueTime(time, delay_ms, relative),
                     last_wrapped_id_);
   // A worker marked asleep is woken while mu_ is held, so it cannot run the

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "platform/kit/base/clock.h"
@@ -82,6 +83,8 @@ class TaskLoop {
   [[nodiscard]] virtual bool CancelTask(int id) EXCLUDES(mu_);
 
  private:
+  friend class TaskLoopPeer;
+
   // A post on its way from a poster to the queue; see inbox_.
   struct PostedTask;
   // The chain of posts that an inbox_ value above kClosed holds.
@@ -159,8 +162,8 @@ class TaskLoop {
   bool stopping_ GUARDED_BY(mu_) = false;
   // The latest clock reading a post has used as its now.
   Clock::time_point latest_now_ GUARDED_BY(mu_) = Clock::time_point::min();
-  // The last id handed out after the counter wrapped.
-  int last_wrapped_id_ GUARDED_BY(mu_) = 0;
+  // The last id handed out after last_id_ went past the largest int.
+  int last_wrapped_id_ GUARDED_BY(mu_) = std::numeric_limits<int>::max();
   // Posts that reached the queue, gathered for a hand-over to spares_.
   PostedTask* stash_ GUARDED_BY(mu_) = nullptr;
   int stash_count_ GUARDED_BY(mu_) = 0;

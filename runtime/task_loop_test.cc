@@ -18,6 +18,7 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "platform/nacre/base/mutex.h"
 #include "runtime/internal/virtual_slot.h"
 #include "runtime/testing/notification.h"
 #include "runtime/testing/task_loop_gate.h"
@@ -55,6 +56,17 @@ void operator delete(void* pointer, size_t /*size*/) noexcept {
 }
 
 namespace lumo {
+
+// Lets a test move the id counters close to their wraps.
+class TaskLoopPeer {
+ public:
+  static void SetLastIds(TaskLoop* loop, int64_t last_id, int last_wrapped_id) {
+    loop->last_id_.store(last_id);
+    nacre::MutexLock lock(&loop->mu_);
+    loop->last_wrapped_id_ = last_wrapped_id;
+  }
+};
+
 namespace {
 
 using runtime_testing::Drain;
@@ -277,16 +289,41 @@ TEST(TaskLoop, StopWithPendingRunsDelayedTasksAndRefusesTheirPosts) {
 
 TEST(TaskLoop, RestartsWithANewWorkerAndContinuesIds) {
   TaskLoop loop;
+  EXPECT_EQ(loop.PostNow([] {}), TaskLoop::kInvalidTask);  // Uses no id.
   ASSERT_TRUE(loop.Start());
   EXPECT_EQ(loop.PostDelayed([] {}, 3600 * 1000), 1);
   EXPECT_EQ(loop.PostNow([] {}), 2);
   ASSERT_TRUE(loop.Stop(false));
+  EXPECT_EQ(loop.PostNow([] {}), TaskLoop::kInvalidTask);
 
   ASSERT_TRUE(loop.Start());
   EXPECT_TRUE(loop.IsEmpty());
   Notification ran;
   EXPECT_EQ(loop.PostNow([&ran] { ran.Notify(); }), 3);
   EXPECT_TRUE(ran.WaitFor());
+}
+
+TEST(TaskLoop, IdsStartAgainAtOneAfterTheLargestSkippingQueuedOnes) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  TaskLoop loop;
+  ASSERT_TRUE(loop.Start());
+  TaskLoopPeer::SetLastIds(&loop, kMax - 2, kMax);
+  Gate gate;
+  ASSERT_TRUE(gate.HoldWorker(&loop));  // Takes kMax - 1.
+  Recorder recorder;
+  EXPECT_EQ(loop.PostNow(recorder.Record("max")), kMax);
+  EXPECT_EQ(loop.PostNow(recorder.Record("one")), 1);
+  // The next count would be kMax, then 1: both are queued.
+  TaskLoopPeer::SetLastIds(&loop, kMax, kMax - 1);
+  EXPECT_EQ(loop.PostDelayed(recorder.Record("two"), 0), 2);
+  EXPECT_TRUE(loop.CancelTask(1));
+  gate.Release();
+  ASSERT_TRUE(Drain(&loop));
+  // A post after the wrap also wakes a worker that waits for work.
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(Drain(&loop));
+  EXPECT_THAT(recorder.names(), ElementsAre("max", "two"));
+  EXPECT_EQ(loop.PostNow([] {}), 5);
 }
 
 TEST(TaskLoop, DestructorDropsQueuedTasksAndWaitsForTheRunningOne) {
@@ -342,6 +379,66 @@ TEST(TaskLoop, AcceptsPostsFromManyThreads) {
   for (std::thread& poster : posters) poster.join();
   ASSERT_TRUE(loop.Stop(true));
   EXPECT_EQ(runs, kThreads * kPostsPerThread);
+}
+
+// Counts the live copies of a task's capture, and the runs of the task.
+struct CaptureCount {
+  std::atomic<int> live{0};
+  std::atomic<int> runs{0};
+};
+
+// A task whose every copy counts as live while it exists.
+class CountedTask {
+ public:
+  explicit CountedTask(std::shared_ptr<CaptureCount> count)
+      : count_(std::move(count)) {
+    ++count_->live;
+  }
+  CountedTask(const CountedTask& other) : count_(other.count_) {
+    ++count_->live;
+  }
+  CountedTask& operator=(const CountedTask&) = delete;
+  ~CountedTask() { --count_->live; }
+  void operator()() const { ++count_->runs; }
+
+ private:
+  const std::shared_ptr<CaptureCount> count_;
+};
+
+// Posters keep posting while the loop stops: a post is either refused, or
+// accepted and then run once (or, stopping without pending, dropped). Once
+// Stop has returned and the posters have seen their refusals, nothing of any
+// task is left anywhere in the loop.
+TEST(TaskLoop, EveryPostRacingAStopRunsIsDroppedOrIsRefused) {
+  constexpr int kPosters = 4;
+  for (const bool run_pending : {true, false}) {
+    SCOPED_TRACE(run_pending ? "Stop(true)" : "Stop(false)");
+    for (int round = 0; round < 20; ++round) {
+      TaskLoop loop;
+      ASSERT_TRUE(loop.Start());
+      auto count = std::make_shared<CaptureCount>();
+      std::atomic<int> accepted{0};
+      std::vector<std::thread> posters;
+      for (int p = 0; p < kPosters; ++p) {
+        posters.emplace_back([&loop, &accepted, count] {
+          while (loop.PostNow(CountedTask(count)) != TaskLoop::kInvalidTask)
+            ++accepted;
+        });
+      }
+      while (accepted < 200) std::this_thread::yield();
+      ASSERT_TRUE(loop.Stop(run_pending));
+      const int runs_at_stop = count->runs;
+      for (std::thread& poster : posters) poster.join();
+      EXPECT_EQ(count->runs, runs_at_stop);
+      if (run_pending) {
+        EXPECT_EQ(count->runs, accepted);
+      } else {
+        EXPECT_LE(count->runs, accepted);
+      }
+      EXPECT_EQ(count->live, 0);
+      EXPECT_TRUE(loop.IsEmpty());
+    }
+  }
 }
 
 // Reposts itself for now until it has run `runs` times, then notifies.

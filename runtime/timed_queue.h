@@ -90,8 +90,16 @@ class TimedQueue {
     ++count_;
   }
 
-  // Returns true iff a queued item has id `id`.
-  bool Contains(int id) const { return id != 0 && Find(id) != count_; }
+  // Returns the first id after `id`, counting from the largest int on at 1,
+  // that no queued item holds; linear in the queued items. For an owner that
+  // hands out ids once its own counter has wrapped.
+  // REQUIRES: fewer items are queued than there are positive ints.
+  int NextFreeId(int id) const {
+    do {
+      id = id == std::numeric_limits<int>::max() ? 1 : id + 1;
+    } while (Find(id) != count_);
+    return id;
+  }
 
   // Returns true iff an item is due at or before `now`.
   bool IsItemAvailable(Clock::time_point now) const {
@@ -224,15 +232,12 @@ class TimedQueue {
   // wrapped, ids still queued are skipped, so a live id is never handed out
   // twice.
   int NextId() {
-    for (;;) {
-      if (last_id_ == std::numeric_limits<int>::max()) {
-        last_id_ = 1;
-        wrapped_ = true;
-      } else {
-        ++last_id_;
-      }
-      if (!wrapped_ || Find(last_id_) == count_) return last_id_;
+    if (!wrapped_ && last_id_ < std::numeric_limits<int>::max()) {
+      return ++last_id_;
     }
+    wrapped_ = true;
+    last_id_ = NextFreeId(last_id_);
+    return last_id_;
   }
 
   // A ring of slots_.size() slots (0 or a power of two); the count_ queued
