@@ -418,17 +418,31 @@ TEST(TaskLoop, EveryPostRacingAStopRunsIsDroppedOrIsRefused) {
       ASSERT_TRUE(loop.Start());
       auto count = std::make_shared<CaptureCount>();
       std::atomic<int> accepted{0};
+      std::atomic<bool> stopped{false};
+      std::atomic<int> accepted_once_stopped{0};
       std::vector<std::thread> posters;
       for (int p = 0; p < kPosters; ++p) {
-        posters.emplace_back([&loop, &accepted, count] {
-          while (loop.PostNow(CountedTask(count)) != TaskLoop::kInvalidTask)
+        posters.emplace_back([&, count] {
+          // Bounded, so that a loop that never refuses still lets the test
+          // end.
+          for (int i = 0; i < 50000; ++i) {
+            const bool after_stop = stopped;
+            if (loop.PostNow(CountedTask(count)) == TaskLoop::kInvalidTask)
+              return;
             ++accepted;
+            if (after_stop) {
+              ++accepted_once_stopped;
+              return;
+            }
+          }
         });
       }
       while (accepted < 200) std::this_thread::yield();
       ASSERT_TRUE(loop.Stop(run_pending));
+      stopped = true;
       const int runs_at_stop = count->runs;
       for (std::thread& poster : posters) poster.join();
+      EXPECT_EQ(accepted_once_stopped, 0);
       EXPECT_EQ(count->runs, runs_at_stop);
       if (run_pending) {
         EXPECT_EQ(count->runs, accepted);
