@@ -175,7 +175,7 @@ int TaskLoop::Post(Task&& task, Clock::time_point time, int64_t delay_ms,
       std::memory_order_release, std::memory_order_acquire));
   // The task may have run by now, and the loop be gone, unless the worker
   // was marked asleep: then it waits for this wake-up whatever happens.
-  post.release();
+  (void)post.release();  // The worker's now.
   if (inbox == kAsleep) Wake();
   return static_cast<int>(id);
 }

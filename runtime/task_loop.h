@@ -100,8 +100,9 @@ class TaskLoop {
 
   // The worker's function: runs due tasks until a stop finds the queue empty.
   void Loop() EXCLUDES(mu_, wake_mu_);
-  // Takes the next due task out of the queue, or registers the worker as
-  // asleep and returns when it may wake; `now` is the latest clock reading.
+  // Takes the next due task out of the queue or, with none due, tells the
+  // worker to end or how to sleep (marked asleep in inbox_ where a post may
+  // come). `now` is the latest clock reading, updated.
   NextStep TakeTaskOrSleep(Clock::time_point* now) EXCLUDES(wake_mu_)
       REQUIRES(mu_);
   // Blocks until a post or Stop wakes the worker or, when `deadline` is not
