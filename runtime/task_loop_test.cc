@@ -1,5 +1,6 @@
 #include "runtime/task_loop.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -27,32 +28,57 @@ namespace lumo {
 namespace {
 
 // Bytes allocated with operator new and not yet freed, by any thread. The
-// replacements below keep it; each block carries its size in front.
+// replacements below keep it; each block carries its size in front, in a
+// header as long as the block's alignment.
 std::atomic<int64_t> live_heap_bytes{0};
-constexpr size_t kBlockHeader = alignof(std::max_align_t);
+
+size_t HeaderFor(std::align_val_t alignment) {
+  return std::max(alignof(std::max_align_t), static_cast<size_t>(alignment));
+}
+
+void* AllocateCounted(size_t size, std::align_val_t alignment) {
+  const size_t header = HeaderFor(alignment);
+  void* block = nullptr;
+  if (posix_memalign(&block, header, size + header) != 0) {
+    throw std::bad_alloc();
+  }
+  std::memcpy(block, &size, sizeof(size));
+  live_heap_bytes.fetch_add(static_cast<int64_t>(size));
+  return static_cast<char*>(block) + header;
+}
+
+void FreeCounted(void* pointer, std::align_val_t alignment) {
+  if (pointer == nullptr) return;
+  char* block = static_cast<char*>(pointer) - HeaderFor(alignment);
+  size_t size;
+  std::memcpy(&size, block, sizeof(size));
+  live_heap_bytes.fetch_sub(static_cast<int64_t>(size));
+  std::free(block);
+}
+
+constexpr std::align_val_t kPlain{alignof(std::max_align_t)};
 
 }  // namespace
 }  // namespace lumo
 
 void* operator new(size_t size) {
-  void* block = std::malloc(size + lumo::kBlockHeader);
-  if (block == nullptr) throw std::bad_alloc();
-  std::memcpy(block, &size, sizeof(size));
-  lumo::live_heap_bytes.fetch_add(static_cast<int64_t>(size));
-  return static_cast<char*>(block) + lumo::kBlockHeader;
+  return lumo::AllocateCounted(size, lumo::kPlain);
 }
-
+void* operator new(size_t size, std::align_val_t alignment) {
+  return lumo::AllocateCounted(size, alignment);
+}
 void operator delete(void* pointer) noexcept {
-  if (pointer == nullptr) return;
-  char* block = static_cast<char*>(pointer) - lumo::kBlockHeader;
-  size_t size;
-  std::memcpy(&size, block, sizeof(size));
-  lumo::live_heap_bytes.fetch_sub(static_cast<int64_t>(size));
-  std::free(block);
+  lumo::FreeCounted(pointer, lumo::kPlain);
 }
-
 void operator delete(void* pointer, size_t /*size*/) noexcept {
-  ::operator delete(pointer);
+  lumo::FreeCounted(pointer, lumo::kPlain);
+}
+void operator delete(void* pointer, std::align_val_t alignment) noexcept {
+  lumo::FreeCounted(pointer, alignment);
+}
+void operator delete(void* pointer, size_t /*size*/,
+                     std::align_val_t alignment) noexcept {
+  lumo::FreeCounted(pointer, alignment);
 }
 
 namespace lumo {
