@@ -1,9 +1,11 @@
 #include "runtime/task_loop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -18,6 +20,10 @@ namespace {
 // into pieces of this length, which keeps the standard library's deadline
 // arithmetic far from overflow for due times near the end of the clock.
 constexpr Clock::duration kMaxWait = std::chrono::hours(24);
+
+// The most posts kept aside for reuse, and the fewest handed over at once.
+constexpr int kMaxSpares = 64;
+constexpr int kSparesPerHandOver = 16;
 
 // Returns `now` plus `delay_ms` milliseconds, saturated to the clock's range.
 Clock::time_point AddMilliseconds(Clock::time_point now, int64_t delay_ms) {
@@ -46,10 +52,29 @@ Clock::time_point AddMilliseconds(Clock::time_point now, int64_t delay_ms) {
 
 }  // namespace
 
+// One post in the inbox. `next` is the post made before it.
+// Line-aligned, so that a post shares no cache line with memory that other
+// threads write.
+struct TaskLoop::PostedTask {
+  alignas(kCacheLine) PostedTask* next = nullptr;
+  Task task;
+  Clock::time_point time;  // The due time, or the poster's clock reading.
+  int64_t delay_ms = 0;
+  int id = 0;
+  bool relative = false;  // Due at the latest now plus delay_ms.
+};
+
+TaskLoop::PostedTask* TaskLoop::AsPost(std::uintptr_t inbox) {
+  return reinterpret_cast<PostedTask*>(inbox);
+}
+
 TaskLoop::~TaskLoop() {
   // Refused iff the loop was never started or is stopped already: either way
   // nothing is left to end.
   (void)Stop(false);
+  DeletePosts(spares_.exchange(nullptr, std::memory_order_acquire));
+  nacre::MutexLock lock(&mu_);
+  DeletePosts(stash_);
 }
 
 bool TaskLoop::Start() {
@@ -58,6 +83,7 @@ bool TaskLoop::Start() {
   thread_ = std::make_unique<PlatformThread>();
   // Run returns once the worker has started; the worker then waits for mu_.
   CHECK(thread_->Run(std::bind(&TaskLoop::Loop, this)));
+  inbox_.store(kEmpty, std::memory_order_release);
   return true;
 }
 
@@ -69,10 +95,13 @@ bool TaskLoop::Stop(bool run_pending) {
     std::vector<Task> dropped;
     nacre::MutexLock lock(&mu_);
     if (!thread_ || stopping_) return false;
+    const std::uintptr_t inbox =
+        inbox_.exchange(kClosed, std::memory_order_acq_rel);
+    if (inbox > kClosed) QueuePosts(AsPost(inbox));
     if (!run_pending) queue_.TakeAll(&dropped);
     stopping_ = true;
     thread = thread_.get();
-    cv_->SignalAll();
+    if (inbox == kAsleep) Wake();
   }
   // Joined without mu_, so tasks run during the stop and other threads can
   // still reach the loop (and be refused). Start is refused while stopping,
@@ -96,15 +125,14 @@ bool TaskLoop::IsCurrentThread() {
 
 bool TaskLoop::IsEmpty() {
   nacre::MutexLock lock(&mu_);
-  return queue_.IsEmpty();
+  // Under mu_ every post is either still in the inbox or in the queue.
+  return inbox_.load(std::memory_order_acquire) <= kClosed && queue_.IsEmpty();
 }
 
 int TaskLoop::PostNow(Task task) {
   const Clock::time_point reading = Clock::now();
   if (!IsPlainTaskLoop()) return PostAtTime(std::move(task), reading);
-  return Enqueue(std::move(task), [this, reading]() REQUIRES(mu_) {
-    return LatestNow(reading);
-  });
+  return Post(std::move(task), reading, 0, /*relative=*/true);
 }
 
 int TaskLoop::PostDelayed(Task task, int64_t delay_ms) {
@@ -112,37 +140,128 @@ int TaskLoop::PostDelayed(Task task, int64_t delay_ms) {
   if (!IsPlainTaskLoop()) {
     return PostAtTime(std::move(task), AddMilliseconds(reading, delay_ms));
   }
-  return Enqueue(std::move(task), [this, reading, delay_ms]() REQUIRES(mu_) {
-    return AddMilliseconds(LatestNow(reading), delay_ms);
-  });
+  return Post(std::move(task), reading, delay_ms, /*relative=*/true);
 }
 
 int TaskLoop::PostAtTime(Task task, Clock::time_point due_time) {
-  return Enqueue(std::move(task), [due_time] { return due_time; });
+  return Post(std::move(task), due_time, 0, /*relative=*/false);
 }
 
-template <typename DueTime>
-int TaskLoop::Enqueue(Task&& task, DueTime due_time) {
-  std::shared_ptr<nacre::CondVar> wake;
-  int id;
-  {
-    nacre::MutexLock lock(&mu_);
-    // A refused task stays with the caller, who destroys it unlocked.
-    if (!thread_ || stopping_) return kInvalidTask;
-    const Clock::time_point due = due_time();
-    id = queue_.PostAtTime(std::move(task), due);
-    // A worker that waits wakes by itself at wake_time_, and one that is
-    // awake looks at the queue before it waits, so only a task due before
-    // the wake needs a notification; one is enough until the worker waits
-    // again.
-    if (worker_waiting_ && due < wake_time_) {
-      worker_waiting_ = false;
-      wake = cv_;
+int TaskLoop::Post(Task&& task, Clock::time_point time, int64_t delay_ms,
+                   bool relative) {
+  const int64_t id = last_id_.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (id > std::numeric_limits<int>::max()) {
+    return PostAfterWrap(std::move(task), time, delay_ms, relative);
+  }
+  std::unique_ptr<PostedTask> post = NewPost();
+  post->id = static_cast<int>(id);
+  post->task = std::move(task);
+  post->time = time;
+  post->delay_ms = delay_ms;
+  post->relative = relative;
+  // Tried with the likeliest value first: one trip of the cache line.
+  std::uintptr_t inbox = kEmpty;
+  do {
+    if (inbox == kClosed) {
+      // Refused: the id goes back unless a later post has taken one, and the
+      // task dies here, unlocked.
+      int64_t last = id;
+      last_id_.compare_exchange_strong(last, id - 1, std::memory_order_relaxed);
+      return kInvalidTask;
+    }
+    post->next = inbox == kAsleep ? nullptr : AsPost(inbox);
+  } while (!inbox_.compare_exchange_weak(
+      inbox, reinterpret_cast<std::uintptr_t>(post.get()),
+      std::memory_order_release, std::memory_order_acquire));
+  // The task may have run by now, and the loop be gone, unless the worker
+  // was marked asleep: then it waits for this wake-up whatever happens.
+  (void)post.release();  // The worker's now.
+  if (inbox == kAsleep) Wake();
+  return static_cast<int>(id);
+}
+
+std::unique_ptr<TaskLoop::PostedTask> TaskLoop::NewPost() {
+  // Takes the whole chain of spares, keeps the first and puts the rest back
+  // unless the worker has handed over a new chain meanwhile. Exchanges and
+  // puts into an empty list only: no post is ever looked at while another
+  // thread may take it.
+  std::unique_ptr<PostedTask> post(
+      spares_.exchange(nullptr, std::memory_order_acquire));
+  if (!post) return std::make_unique<PostedTask>();
+  PostedTask* rest = post->next;
+  PostedTask* none = nullptr;
+  if (rest != nullptr &&
+      !spares_.compare_exchange_strong(none, rest, std::memory_order_release,
+                                       std::memory_order_relaxed)) {
+    DeletePosts(rest);
+  }
+  return post;
+}
+
+int TaskLoop::PostAfterWrap(Task&& task, Clock::time_point time,
+                            int64_t delay_ms, bool relative) {
+  nacre::MutexLock lock(&mu_);
+  if (inbox_.load(std::memory_order_relaxed) == kClosed) return kInvalidTask;
+  DrainInbox();
+  last_wrapped_id_ = queue_.NextFreeId(last_wrapped_id_);
+  queue_.PostWithId(std::move(task), DueTime(time, delay_ms, relative),
+                    last_wrapped_id_);
+  // A worker marked asleep is woken while mu_ is held, so it cannot run the
+  // task before this post is done with the loop.
+  std::uintptr_t asleep = kAsleep;
+  if (inbox_.compare_exchange_strong(asleep, kEmpty,
+                                     std::memory_order_acq_rel)) {
+    Wake();
+  }
+  return last_wrapped_id_;
+}
+
+void TaskLoop::DrainInbox() {
+  // Only holders of mu_ take a chain or set a mark over kEmpty, so a chain
+  // seen here is still there for the exchange, grown perhaps.
+  if (inbox_.load(std::memory_order_relaxed) <= kClosed) return;
+  QueuePosts(AsPost(inbox_.exchange(kEmpty, std::memory_order_acquire)));
+}
+
+void TaskLoop::QueuePosts(PostedTask* newest) {
+  PostedTask* oldest = nullptr;
+  while (newest != nullptr) {
+    PostedTask* const older = newest->next;
+    newest->next = oldest;
+    oldest = newest;
+    newest = older;
+  }
+  while (oldest != nullptr) {
+    std::unique_ptr<PostedTask> post(oldest);
+    oldest = post->next;
+    // The queue swaps the task out of the post, which is left empty.
+    queue_.PostWithId(std::move(post->task),
+                      DueTime(post->time, post->delay_ms, post->relative),
+                      post->id);
+    if (stash_count_ < kMaxSpares) {
+      post->next = stash_;
+      stash_ = post.release();
+      ++stash_count_;
     }
   }
-  // The loop may be gone by now; `wake` keeps the condition variable.
-  if (wake) wake->Signal();
-  return id;
+  // Handed over by the dozen: each hand-over moves the cache line of
+  // spares_ between the worker and a poster.
+  PostedTask* none = nullptr;
+  if (stash_count_ >= kSparesPerHandOver &&
+      spares_.compare_exchange_strong(none, stash_, std::memory_order_release,
+                                      std::memory_order_relaxed)) {
+    stash_ = nullptr;
+    stash_count_ = 0;
+  }
+}
+
+void TaskLoop::DeletePosts(PostedTask* chain) {
+  while (chain != nullptr) delete std::exchange(chain, chain->next);
+}
+
+Clock::time_point TaskLoop::DueTime(Clock::time_point time, int64_t delay_ms,
+                                    bool relative) {
+  return relative ? AddMilliseconds(LatestNow(time), delay_ms) : time;
 }
 
 bool TaskLoop::IsPlainTaskLoop() const {
@@ -150,11 +269,12 @@ bool TaskLoop::IsPlainTaskLoop() const {
 }
 
 Clock::time_point TaskLoop::LatestNow(Clock::time_point reading) {
-  // A reading later than this one that a post took before this post got the
-  // lock was taken during this post's call, so it is as good a "now" for it.
-  // Using the latest keeps the due times of posts for now growing with the
-  // posting order: they go in at the back of the queue instead of walking
-  // past the posts of threads that read the clock later but locked first.
+  // A reading later than this one that a post took before this post reached
+  // the queue was taken during this post's call, so it is as good a "now"
+  // for it. Using the latest keeps the due times of posts for now growing
+  // with the posting order: they go in at the back of the queue instead of
+  // walking past the posts of threads that read the clock later but posted
+  // first.
   latest_now_ = std::max(latest_now_, reading);
   return latest_now_;
 }
@@ -167,44 +287,96 @@ bool TaskLoop::CancelTask(int id) {
   if (!thread_ || stopping_) return false;
   // No wake-up: a removal never makes a task due sooner, and a worker that
   // waits for the removed task finds the queue as it is when it wakes.
+  DrainInbox();
   return queue_.TakeItem(id, &removed);
 }
 
-void TaskLoop::WaitForWork(Clock::time_point now) {
-  worker_waiting_ = true;
-  if (queue_.IsEmpty()) {
-    wake_time_ = Clock::time_point::max();
-    cv_->Wait(&mu_);
-  } else {
-    // The earliest task is due after `now`, so the difference is positive.
-    const Clock::duration wait =
-        std::min(queue_.GetNextItemTime() - now, kMaxWait);
-    wake_time_ = now + wait;
-    cv_->WaitFor(&mu_, wait);
+void TaskLoop::Wake() {
+  nacre::MutexLock lock(&wake_mu_);
+  woken_ = true;
+  // Signalled under wake_mu_: the worker cannot go on before this call
+  // unlocks it, so the loop outlives the call.
+  wake_.Signal();
+}
+
+void TaskLoop::Sleep(Clock::time_point deadline, bool registered) {
+  nacre::MutexLock lock(&wake_mu_);
+  while (!woken_) {
+    if (deadline == Clock::time_point::max()) {
+      wake_.Wait(&wake_mu_);
+      continue;
+    }
+    const Clock::time_point now = Clock::now();
+    if (now < deadline) {
+      (void)wake_.WaitFor(&wake_mu_, deadline - now);
+      continue;
+    }
+    if (!registered) return;
+    std::uintptr_t asleep = kAsleep;
+    if (inbox_.compare_exchange_strong(asleep, kEmpty,
+                                       std::memory_order_acq_rel)) {
+      return;
+    }
+    // Too late: whoever took the mark is on its way to wake the worker.
+    deadline = Clock::time_point::max();
   }
-  worker_waiting_ = false;
+  woken_ = false;
+}
+
+TaskLoop::NextStep TaskLoop::TakeTaskOrSleep(Clock::time_point* now) {
+  for (;;) {
+    NextStep step;
+    DrainInbox();
+    // The clock never goes back, so a task due at a reading is due at any
+    // later moment, and every post's reading is earlier than this moment:
+    // the clock is read only when the earliest task is not due at the
+    // latest reading known.
+    *now = std::max(*now, latest_now_);
+    if (!queue_.IsItemAvailable(*now)) *now = Clock::now();
+    if (queue_.IsItemAvailable(*now)) {
+      step.task = queue_.PopNextItem(*now);
+      return step;
+    }
+    if (queue_.IsEmpty() && stopping_) {
+      step.kind = NextStep::kEnd;
+      return step;
+    }
+    step.kind = NextStep::kSleep;
+    if (!queue_.IsEmpty()) {
+      // The earliest task is due after `now`, so the difference is positive.
+      step.deadline =
+          *now + std::min(queue_.GetNextItemTime() - *now, kMaxWait);
+    }
+    std::uintptr_t inbox = kEmpty;
+    step.registered = inbox_.compare_exchange_strong(inbox, kAsleep,
+                                                     std::memory_order_acq_rel);
+    // Closed while stopping: nothing can be posted, and the queue holds a
+    // task due later.
+    if (step.registered || inbox == kClosed) return step;
+    // A post came in since the drain.
+  }
 }
 
 void TaskLoop::Loop() {
-  // The clock never goes back, so a task due at a reading is due at any later
-  // moment: the clock is read again only when the earliest task was not due
-  // at the last reading, and after every wake-up.
   Clock::time_point now = Clock::now();
   for (;;) {
-    Task task;
+    NextStep step;
     {
       nacre::MutexLock lock(&mu_);
-      while (!queue_.IsItemAvailable(now)) {
-        now = Clock::now();
-        if (queue_.IsItemAvailable(now)) break;
-        if (queue_.IsEmpty() && stopping_) return;
-        WaitForWork(now);
-      }
-      task = queue_.PopNextItem(now);
+      step = TakeTaskOrSleep(&now);
     }
-    // An empty task is queued like any other and skipped here.
-    if (task) task();
-    task = nullptr;  // Destroyed unlocked, before the next task is taken.
+    switch (step.kind) {
+      case NextStep::kRun:
+        // An empty task is queued like any other and skipped here.
+        if (step.task) step.task();
+        break;  // `step` dies unlocked, before the next task is taken.
+      case NextStep::kSleep:
+        Sleep(step.deadline, step.registered);
+        now = Clock::now();
+        break;
+      case NextStep::kEnd:
+        return;
+    }
   }
 }
 

@@ -13,8 +13,11 @@
 #ifndef RUNTIME_TASK_LOOP_H_
 #define RUNTIME_TASK_LOOP_H_
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "platform/kit/base/clock.h"
@@ -80,16 +83,57 @@ class TaskLoop {
   [[nodiscard]] virtual bool CancelTask(int id) EXCLUDES(mu_);
 
  private:
+  friend class TaskLoopPeer;
+
+  // A post on its way from a poster to the queue; see inbox_.
+  struct PostedTask;
+  // The chain of posts that an inbox_ value above kClosed holds.
+  static PostedTask* AsPost(std::uintptr_t inbox);
+  // What the worker does after looking at the queue under mu_.
+  struct NextStep {
+    enum Kind { kRun, kSleep, kEnd } kind = kRun;
+    Task task;  // kRun: the task taken out of the queue.
+    // kSleep: until when, and whether the worker is marked asleep in inbox_.
+    Clock::time_point deadline = Clock::time_point::max();
+    bool registered = false;
+  };
+
   // The worker's function: runs due tasks until a stop finds the queue empty.
-  void Loop() EXCLUDES(mu_);
-  // Waits on cv_ until the earliest task is due (`now` is the latest clock
-  // reading) or a post wakes the worker.
-  void WaitForWork(Clock::time_point now) REQUIRES(mu_);
-  // Queues `task` for the due time that `due_time()` returns under the lock,
-  // and wakes the worker iff it waits and the task is due before it would
-  // wake. Returns the id, or kInvalidTask iff the loop is not running.
-  template <typename DueTime>
-  int Enqueue(Task&& task, DueTime due_time) EXCLUDES(mu_);
+  void Loop() EXCLUDES(mu_, wake_mu_);
+  // Takes the next due task out of the queue or, with none due, tells the
+  // worker to end or how to sleep (marked asleep in inbox_ where a post may
+  // come). `now` is the latest clock reading, updated.
+  NextStep TakeTaskOrSleep(Clock::time_point* now) EXCLUDES(wake_mu_)
+      REQUIRES(mu_);
+  // Blocks until a post or Stop wakes the worker or, when `deadline` is not
+  // the maximum, until it passes. With `registered` the worker is asleep in
+  // inbox_, and whoever takes that mark is bound to wake it: a timed-out wait
+  // that finds its mark taken waits for that wake-up.
+  void Sleep(Clock::time_point deadline, bool registered) EXCLUDES(wake_mu_);
+  // Wakes the worker from Sleep.
+  void Wake() EXCLUDES(wake_mu_);
+  // Queues `task` through the inbox, due at `time` or, with `relative`, at
+  // the latest now of the posts plus `delay_ms`, the time being a reading of
+  // the poster's. Returns the id, or kInvalidTask iff the loop is not
+  // running.
+  int Post(Task&& task, Clock::time_point time, int64_t delay_ms, bool relative)
+      EXCLUDES(mu_, wake_mu_);
+  // Returns a spare post or, without one, a new one.
+  std::unique_ptr<PostedTask> NewPost();
+  // Deletes the posts of `chain`, which no other thread can reach.
+  static void DeletePosts(PostedTask* chain);
+  // Post once the id counter has wrapped: under mu_, straight into the queue,
+  // with an id that no queued task holds.
+  int PostAfterWrap(Task&& task, Clock::time_point time, int64_t delay_ms,
+                    bool relative) EXCLUDES(mu_, wake_mu_);
+  // Moves the inbox's posts into the queue, in posting order.
+  void DrainInbox() REQUIRES(mu_);
+  // Queues the posts of a chain taken from the inbox, newest first, and
+  // keeps up to kMaxSpares of them for reuse.
+  void QueuePosts(PostedTask* newest) REQUIRES(mu_);
+  // The due time of a post, from its poster's clock reading `time`.
+  Clock::time_point DueTime(Clock::time_point time, int64_t delay_ms,
+                            bool relative) REQUIRES(mu_);
   // Returns true iff this object is a TaskLoop itself, not a subclass. Only
   // then may PostNow and PostDelayed queue without calling the virtual
   // PostAtTime, as no override of it can miss their posts.
@@ -98,27 +142,58 @@ class TaskLoop {
   // the caller took `reading` during its own call.
   Clock::time_point LatestNow(Clock::time_point reading) REQUIRES(mu_);
 
-  // No operation touches the loop after unlocking mu_: a task that has run
-  // may let its owner destroy the loop at once. A post that wakes the worker
-  // therefore notifies through its own reference to the condition variable,
-  // after unlocking, so that the worker wakes to a free mu_. Tasks that leave
-  // the queue (taken, cancelled or dropped) are moved out under mu_ and run and
-  // destroyed after unlocking, so a task's destructor may call back into the
-  // loop.
-  nacre::Mutex mu_;
+  // No operation touches the loop after its post can run: a task that has
+  // run may let its owner destroy the loop at once. A post therefore ends
+  // with the atomic step that hands its task over, unless that step finds
+  // the worker asleep: then the worker waits for this poster's wake-up
+  // whatever else happens, and the wake-up is the poster's last touch.
+  // Tasks that leave the queue (taken, cancelled or dropped) are swapped out
+  // under mu_ and run and destroyed after unlocking, so a task's destructor
+  // may call back into the loop.
+  //
+  // The members fall into groups that different threads write: the worker's
+  // (mu_ and what it guards), the posters' (inbox_, last_id_), the spares,
+  // and the wake-up. Each group has cache lines of its own, so that writes
+  // of one do not take lines from the readers of another.
+  static constexpr size_t kCacheLine = 64;
+  alignas(kCacheLine) nacre::Mutex mu_;
   // Null when not started.
   std::unique_ptr<Thread> thread_ GUARDED_BY(mu_);
-  // The worker waits here, on mu_; shared with the posts that wake it.
-  const std::shared_ptr<nacre::CondVar> cv_ =
-      std::make_shared<nacre::CondVar>();
   TimedQueue<Task> queue_ GUARDED_BY(mu_);
   bool stopping_ GUARDED_BY(mu_) = false;
   // The latest clock reading a post has used as its now.
   Clock::time_point latest_now_ GUARDED_BY(mu_) = Clock::time_point::min();
-  // True while the worker waits on cv_ and no post has woken it yet; it
-  // wakes by itself at wake_time_.
-  bool worker_waiting_ GUARDED_BY(mu_) = false;
-  Clock::time_point wake_time_ GUARDED_BY(mu_) = Clock::time_point::max();
+  // The last id handed out after last_id_ went past the largest int.
+  int last_wrapped_id_ GUARDED_BY(mu_) = std::numeric_limits<int>::max();
+  // Posts that reached the queue, gathered for a hand-over to spares_.
+  PostedTask* stash_ GUARDED_BY(mu_) = nullptr;
+  int stash_count_ GUARDED_BY(mu_) = 0;
+
+  // Posts reach the queue through this word, without mu_: it holds the
+  // newest post of a chain linked to older ones, or one of the marks below.
+  // The loop is closed (not started or stopping) iff it holds kClosed, which
+  // only Start and Stop change under mu_; the worker sets kAsleep, under
+  // mu_, only over kEmpty; whoever holding mu_ looks at the queue first
+  // moves the chain into it.
+  alignas(kCacheLine) std::atomic<std::uintptr_t> inbox_{kClosed};
+  static constexpr std::uintptr_t kEmpty = 0;
+  static constexpr std::uintptr_t kAsleep = 1;
+  static constexpr std::uintptr_t kClosed = 2;
+  // The last id handed out by a post; past the largest int, posts take ids
+  // under mu_ (PostAfterWrap). Next to inbox_: a post writes both.
+  std::atomic<int64_t> last_id_{0};
+
+  // Posts that reached the queue, kept for reuse by later posts: each post
+  // would otherwise allocate on the poster's thread what the worker frees.
+  // A chain of at most kMaxSpares posts, or null; the worker hands over its
+  // stash only when it is null.
+  alignas(kCacheLine) std::atomic<PostedTask*> spares_{nullptr};
+
+  // The worker sleeps on wake_ until woken_ is set.
+  // Taken after mu_ when both are held.
+  alignas(kCacheLine) nacre::Mutex wake_mu_;
+  nacre::CondVar wake_;
+  bool woken_ GUARDED_BY(wake_mu_) = false;
 };
 
 }  // namespace lumo

@@ -1,5 +1,6 @@
 #include "runtime/task_loop.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -18,6 +19,7 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "platform/nacre/base/mutex.h"
 #include "runtime/internal/virtual_slot.h"
 #include "runtime/testing/notification.h"
 #include "runtime/testing/task_loop_gate.h"
@@ -26,35 +28,71 @@ namespace lumo {
 namespace {
 
 // Bytes allocated with operator new and not yet freed, by any thread. The
-// replacements below keep it; each block carries its size in front.
+// replacements below keep it; each block carries its size in front, in a
+// header as long as the block's alignment.
 std::atomic<int64_t> live_heap_bytes{0};
-constexpr size_t kBlockHeader = alignof(std::max_align_t);
+
+size_t HeaderFor(std::align_val_t alignment) {
+  return std::max(alignof(std::max_align_t), static_cast<size_t>(alignment));
+}
+
+void* AllocateCounted(size_t size, std::align_val_t alignment) {
+  const size_t header = HeaderFor(alignment);
+  void* block = nullptr;
+  if (posix_memalign(&block, header, size + header) != 0) {
+    throw std::bad_alloc();
+  }
+  std::memcpy(block, &size, sizeof(size));
+  live_heap_bytes.fetch_add(static_cast<int64_t>(size));
+  return static_cast<char*>(block) + header;
+}
+
+void FreeCounted(void* pointer, std::align_val_t alignment) {
+  if (pointer == nullptr) return;
+  char* block = static_cast<char*>(pointer) - HeaderFor(alignment);
+  size_t size;
+  std::memcpy(&size, block, sizeof(size));
+  live_heap_bytes.fetch_sub(static_cast<int64_t>(size));
+  std::free(block);
+}
+
+constexpr std::align_val_t kPlain{alignof(std::max_align_t)};
 
 }  // namespace
 }  // namespace lumo
 
 void* operator new(size_t size) {
-  void* block = std::malloc(size + lumo::kBlockHeader);
-  if (block == nullptr) throw std::bad_alloc();
-  std::memcpy(block, &size, sizeof(size));
-  lumo::live_heap_bytes.fetch_add(static_cast<int64_t>(size));
-  return static_cast<char*>(block) + lumo::kBlockHeader;
+  return lumo::AllocateCounted(size, lumo::kPlain);
 }
-
+void* operator new(size_t size, std::align_val_t alignment) {
+  return lumo::AllocateCounted(size, alignment);
+}
 void operator delete(void* pointer) noexcept {
-  if (pointer == nullptr) return;
-  char* block = static_cast<char*>(pointer) - lumo::kBlockHeader;
-  size_t size;
-  std::memcpy(&size, block, sizeof(size));
-  lumo::live_heap_bytes.fetch_sub(static_cast<int64_t>(size));
-  std::free(block);
+  lumo::FreeCounted(pointer, lumo::kPlain);
 }
-
 void operator delete(void* pointer, size_t /*size*/) noexcept {
-  ::operator delete(pointer);
+  lumo::FreeCounted(pointer, lumo::kPlain);
+}
+void operator delete(void* pointer, std::align_val_t alignment) noexcept {
+  lumo::FreeCounted(pointer, alignment);
+}
+void operator delete(void* pointer, size_t /*size*/,
+                     std::align_val_t alignment) noexcept {
+  lumo::FreeCounted(pointer, alignment);
 }
 
 namespace lumo {
+
+// Lets a test move the id counters close to their wraps.
+class TaskLoopPeer {
+ public:
+  static void SetLastIds(TaskLoop* loop, int64_t last_id, int last_wrapped_id) {
+    loop->last_id_.store(last_id);
+    nacre::MutexLock lock(&loop->mu_);
+    loop->last_wrapped_id_ = last_wrapped_id;
+  }
+};
+
 namespace {
 
 using runtime_testing::Drain;
@@ -277,16 +315,41 @@ TEST(TaskLoop, StopWithPendingRunsDelayedTasksAndRefusesTheirPosts) {
 
 TEST(TaskLoop, RestartsWithANewWorkerAndContinuesIds) {
   TaskLoop loop;
+  EXPECT_EQ(loop.PostNow([] {}), TaskLoop::kInvalidTask);  // Uses no id.
   ASSERT_TRUE(loop.Start());
   EXPECT_EQ(loop.PostDelayed([] {}, 3600 * 1000), 1);
   EXPECT_EQ(loop.PostNow([] {}), 2);
   ASSERT_TRUE(loop.Stop(false));
+  EXPECT_EQ(loop.PostNow([] {}), TaskLoop::kInvalidTask);
 
   ASSERT_TRUE(loop.Start());
   EXPECT_TRUE(loop.IsEmpty());
   Notification ran;
   EXPECT_EQ(loop.PostNow([&ran] { ran.Notify(); }), 3);
   EXPECT_TRUE(ran.WaitFor());
+}
+
+TEST(TaskLoop, IdsStartAgainAtOneAfterTheLargestSkippingQueuedOnes) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  TaskLoop loop;
+  ASSERT_TRUE(loop.Start());
+  TaskLoopPeer::SetLastIds(&loop, kMax - 2, kMax);
+  Gate gate;
+  ASSERT_TRUE(gate.HoldWorker(&loop));  // Takes kMax - 1.
+  Recorder recorder;
+  EXPECT_EQ(loop.PostNow(recorder.Record("max")), kMax);
+  EXPECT_EQ(loop.PostNow(recorder.Record("one")), 1);
+  // The next count would be kMax, then 1: both are queued.
+  TaskLoopPeer::SetLastIds(&loop, kMax, kMax - 1);
+  EXPECT_EQ(loop.PostDelayed(recorder.Record("two"), 0), 2);
+  EXPECT_TRUE(loop.CancelTask(1));
+  gate.Release();
+  ASSERT_TRUE(Drain(&loop));
+  // A post after the wrap also wakes a worker that waits for work.
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(Drain(&loop));
+  EXPECT_THAT(recorder.names(), ElementsAre("max", "two"));
+  EXPECT_EQ(loop.PostNow([] {}), 5);
 }
 
 TEST(TaskLoop, DestructorDropsQueuedTasksAndWaitsForTheRunningOne) {
@@ -342,6 +405,80 @@ TEST(TaskLoop, AcceptsPostsFromManyThreads) {
   for (std::thread& poster : posters) poster.join();
   ASSERT_TRUE(loop.Stop(true));
   EXPECT_EQ(runs, kThreads * kPostsPerThread);
+}
+
+// Counts the live copies of a task's capture, and the runs of the task.
+struct CaptureCount {
+  std::atomic<int> live{0};
+  std::atomic<int> runs{0};
+};
+
+// A task whose every copy counts as live while it exists.
+class CountedTask {
+ public:
+  explicit CountedTask(std::shared_ptr<CaptureCount> count)
+      : count_(std::move(count)) {
+    ++count_->live;
+  }
+  CountedTask(const CountedTask& other) : count_(other.count_) {
+    ++count_->live;
+  }
+  CountedTask& operator=(const CountedTask&) = delete;
+  ~CountedTask() { --count_->live; }
+  void operator()() const { ++count_->runs; }
+
+ private:
+  const std::shared_ptr<CaptureCount> count_;
+};
+
+// Posters keep posting while the loop stops: a post is either refused, or
+// accepted and then run once (or, stopping without pending, dropped). Once
+// Stop has returned and the posters have seen their refusals, nothing of any
+// task is left anywhere in the loop.
+TEST(TaskLoop, EveryPostRacingAStopRunsIsDroppedOrIsRefused) {
+  constexpr int kPosters = 4;
+  for (const bool run_pending : {true, false}) {
+    SCOPED_TRACE(run_pending ? "Stop(true)" : "Stop(false)");
+    for (int round = 0; round < 20; ++round) {
+      TaskLoop loop;
+      ASSERT_TRUE(loop.Start());
+      auto count = std::make_shared<CaptureCount>();
+      std::atomic<int> accepted{0};
+      std::atomic<bool> stopped{false};
+      std::atomic<int> accepted_once_stopped{0};
+      std::vector<std::thread> posters;
+      for (int p = 0; p < kPosters; ++p) {
+        posters.emplace_back([&, count] {
+          // Bounded, so that a loop that never refuses still lets the test
+          // end.
+          for (int i = 0; i < 50000; ++i) {
+            const bool after_stop = stopped;
+            if (loop.PostNow(CountedTask(count)) == TaskLoop::kInvalidTask)
+              return;
+            ++accepted;
+            if (after_stop) {
+              ++accepted_once_stopped;
+              return;
+            }
+          }
+        });
+      }
+      while (accepted < 200) std::this_thread::yield();
+      ASSERT_TRUE(loop.Stop(run_pending));
+      stopped = true;
+      const int runs_at_stop = count->runs;
+      for (std::thread& poster : posters) poster.join();
+      EXPECT_EQ(accepted_once_stopped, 0);
+      EXPECT_EQ(count->runs, runs_at_stop);
+      if (run_pending) {
+        EXPECT_EQ(count->runs, accepted);
+      } else {
+        EXPECT_LE(count->runs, accepted);
+      }
+      EXPECT_EQ(count->live, 0);
+      EXPECT_TRUE(loop.IsEmpty());
+    }
+  }
 }
 
 // Reposts itself for now until it has run `runs` times, then notifies.

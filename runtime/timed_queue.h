@@ -49,6 +49,15 @@ class TimedQueue {
   // skipping ids still queued. Never returns 0.
   int PostAtTime(T item, Clock::time_point due_time) {
     const int id = NextId();
+    PostWithId(std::move(item), due_time, id);
+    return id;
+  }
+
+  // Queues `item` for `due_time` under `id`, for an owner that hands out the
+  // ids itself (a queue takes its ids from PostAtTime or from its owner,
+  // never from both). Swaps the item out: `item` is left holding T().
+  // REQUIRES: id > 0 and no queued item has it.
+  void PostWithId(T&& item, Clock::time_point due_time, int id) {
     if (count_ == slots_.size()) Resize(std::max(kMinSlots, 2 * count_));
     // Behind every entry due no later than it: equal due times keep their
     // posting order.
@@ -77,8 +86,18 @@ class TimedQueue {
     entry.due_time = due_time;
     entry.id = id;
     using std::swap;
-    swap(entry.item, item);  // `item` takes what the slot held, and dies.
+    swap(entry.item, item);  // `item` takes the reset slot's T().
     ++count_;
+  }
+
+  // Returns the first id after `id`, counting from the largest int on at 1,
+  // that no queued item holds; linear in the queued items. For an owner that
+  // hands out ids once its own counter has wrapped.
+  // REQUIRES: fewer items are queued than there are positive ints.
+  int NextFreeId(int id) const {
+    do {
+      id = id == std::numeric_limits<int>::max() ? 1 : id + 1;
+    } while (Find(id) != count_);
     return id;
   }
 
@@ -111,18 +130,21 @@ class TimedQueue {
   // Removes and destroys the queued item with id `id`. Returns false iff `id`
   // is 0 or no queued item has it.
   bool Remove(int id) {
-    T removed;
+    T removed{};
     return TakeItem(id, &removed);
   }
 
-  // Moves the queued item with id `id` into `*out` and removes its entry.
+  // Swaps the queued item with id `id` into `*out` (what `*out` held is
+  // destroyed) and removes its entry.
   // Returns false iff `id` is 0 or no queued item has it (then `*out` is
   // left alone).
   bool TakeItem(int id, T* out) {
     if (id == 0) return false;
     const size_t place = Find(id);
     if (place == count_) return false;
-    *out = std::move(At(place).item);
+    // Swapped out, as in PopNextItem; the slot takes what `*out` held.
+    using std::swap;
+    swap(*out, At(place).item);
     // Closes the gap from the shorter side; the slot left over is reset.
     if (place < count_ / 2) {
       for (size_t i = place; i > 0; --i) At(i) = std::move(At(i - 1));
@@ -149,7 +171,11 @@ class TimedQueue {
   // Moves every queued item to the end of `out`, earliest first, and leaves
   // the queue empty. Ids continue from where they were.
   void TakeAll(std::vector<T>* out) {
-    for (size_t i = 0; i < count_; ++i) out->push_back(std::move(At(i).item));
+    using std::swap;
+    for (size_t i = 0; i < count_; ++i) {
+      out->emplace_back();
+      swap(out->back(), At(i).item);
+    }
     Clear();
   }
 
@@ -206,15 +232,12 @@ class TimedQueue {
   // wrapped, ids still queued are skipped, so a live id is never handed out
   // twice.
   int NextId() {
-    for (;;) {
-      if (last_id_ == std::numeric_limits<int>::max()) {
-        last_id_ = 1;
-        wrapped_ = true;
-      } else {
-        ++last_id_;
-      }
-      if (!wrapped_ || Find(last_id_) == count_) return last_id_;
+    if (!wrapped_ && last_id_ < std::numeric_limits<int>::max()) {
+      return ++last_id_;
     }
+    wrapped_ = true;
+    last_id_ = NextFreeId(last_id_);
+    return last_id_;
   }
 
   // A ring of slots_.size() slots (0 or a power of two); the count_ queued

@@ -105,7 +105,11 @@ template <typename Loop>
 BatchCost RunBatch(Loop* loop, int posters) {
   const int per_poster = kTasksPerBatch / posters;
   const int total = per_poster * posters;
-  std::atomic<int> ran{0};
+  // The worker writes the count for every task; on a line of its own, it
+  // takes no line from the posters, which read this frame's variables.
+  struct alignas(64) RunCount {
+    std::atomic<int> value{0};
+  } ran;
   Notification done;
   const int64_t switches_before = ProcessContextSwitches();
   const Clock::time_point start = Clock::now();
@@ -114,7 +118,7 @@ BatchCost RunBatch(Loop* loop, int posters) {
     threads.emplace_back([&] {
       for (int i = 0; i < per_poster; ++i) {
         loop->Post([&ran, &done, total] {
-          if (ran.fetch_add(1, std::memory_order_relaxed) + 1 == total)
+          if (ran.value.fetch_add(1, std::memory_order_relaxed) + 1 == total)
             done.Notify();
         });
       }
@@ -128,47 +132,61 @@ BatchCost RunBatch(Loop* loop, int posters) {
   return cost;
 }
 
-// The median wall time and the median context switches per task of `costs`.
-struct MedianCost {
-  explicit MedianCost(const std::vector<BatchCost>& costs, int tasks) {
-    std::vector<int64_t> ns;
-    std::vector<int64_t> switches;
+// RunBatch on a loop of its own, made and started before the batch and
+// ended after it. Each batch gets a new worker thread, so neither loop keeps
+// the core it happened to start on (beside or far from the posters) for the
+// whole run.
+template <typename Loop>
+BatchCost RunBatchOnNewLoop(int posters) {
+  Loop loop;
+  return RunBatch(&loop, posters);
+}
+
+// The tasks per second and the context switches per task over all of
+// `costs`, batches of `tasks` tasks each. From the sums, not the median
+// batch: batch times fall into two groups about 2.7 times apart, for both
+// loops, as the scheduler places the new threads near each other or apart,
+// and the median of such a set jumps from one group to the other.
+struct TotalCost {
+  explicit TotalCost(const std::vector<BatchCost>& costs, int tasks) {
+    int64_t ns = 0;
+    int64_t switches = 0;
     for (const BatchCost& cost : costs) {
-      ns.push_back(cost.ns);
-      switches.push_back(cost.context_switches);
+      ns += cost.ns;
+      switches += cost.context_switches;
     }
-    median_ns = static_cast<double>(bench_testing::Percentile(ns, 0.5));
-    switches_per_task =
-        static_cast<double>(bench_testing::Percentile(switches, 0.5)) / tasks;
+    const double all_tasks = static_cast<double>(tasks) * costs.size();
+    per_second = all_tasks / (static_cast<double>(ns) / 1e9);
+    switches_per_task = static_cast<double>(switches) / all_tasks;
   }
-  double median_ns;
+  double per_second;
   double switches_per_task;
 };
 
 // Tasks posted from state.range(0) threads and run on the worker, per
 // second, for the task loop and the baseline in alternating batches (so that
 // both see the same load on the machine). Reports both rates, their ratio
-// from the median batch times, and the median context switches per task of
-// each (posters and worker together; thread start-up included).
+// and the context switches per task of each (posters and worker together;
+// thread start-up included).
 void BM_ThroughputAgainstBaseline(benchmark::State& state) {
   const int posters = static_cast<int>(state.range(0));
   const int total = kTasksPerBatch / posters * posters;
-  StartedTaskLoop task_loop;
-  DequeLoop baseline;
   std::vector<BatchCost> loop_costs;
   std::vector<BatchCost> baseline_costs;
   bool loop_first = true;
   for (auto _ : state) {
-    if (loop_first) loop_costs.push_back(RunBatch(&task_loop, posters));
-    baseline_costs.push_back(RunBatch(&baseline, posters));
-    if (!loop_first) loop_costs.push_back(RunBatch(&task_loop, posters));
+    if (loop_first)
+      loop_costs.push_back(RunBatchOnNewLoop<StartedTaskLoop>(posters));
+    baseline_costs.push_back(RunBatchOnNewLoop<DequeLoop>(posters));
+    if (!loop_first)
+      loop_costs.push_back(RunBatchOnNewLoop<StartedTaskLoop>(posters));
     loop_first = !loop_first;
   }
-  const MedianCost loop(loop_costs, total);
-  const MedianCost base(baseline_costs, total);
-  state.counters["loop_per_s"] = total / (loop.median_ns / 1e9);
-  state.counters["baseline_per_s"] = total / (base.median_ns / 1e9);
-  state.counters["loop_vs_baseline"] = base.median_ns / loop.median_ns;
+  const TotalCost loop(loop_costs, total);
+  const TotalCost base(baseline_costs, total);
+  state.counters["loop_per_s"] = loop.per_second;
+  state.counters["baseline_per_s"] = base.per_second;
+  state.counters["loop_vs_baseline"] = loop.per_second / base.per_second;
   state.counters["loop_csw_per_task"] = loop.switches_per_task;
   state.counters["baseline_csw_per_task"] = base.switches_per_task;
 }
