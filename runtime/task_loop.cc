@@ -79,7 +79,7 @@ TaskLoop::~TaskLoop() {
 
 bool TaskLoop::Start() {
   nacre::MutexLock lock(&mu_);
-  if (thread_ || stopping_) return false;
+  if (thread_) return false;  // Running, or stopping.
   thread_ = std::make_unique<PlatformThread>();
   // Run returns once the worker has started; the worker then waits for mu_.
   CHECK(thread_->Run(std::bind(&TaskLoop::Loop, this)));
@@ -94,12 +94,11 @@ bool TaskLoop::Stop(bool run_pending) {
     // unlocking.
     std::vector<Task> dropped;
     nacre::MutexLock lock(&mu_);
-    if (!thread_ || stopping_) return false;
+    if (IsClosed()) return false;
     const std::uintptr_t inbox =
         inbox_.exchange(kClosed, std::memory_order_acq_rel);
     if (inbox > kClosed) QueuePosts(AsPost(inbox));
     if (!run_pending) queue_.TakeAll(&dropped);
-    stopping_ = true;
     thread = thread_.get();
     if (inbox == kAsleep) Wake();
   }
@@ -109,7 +108,6 @@ bool TaskLoop::Stop(bool run_pending) {
   thread->Join();
   nacre::MutexLock lock(&mu_);
   thread_.reset();
-  stopping_ = false;
   return true;
 }
 
@@ -201,7 +199,7 @@ std::unique_ptr<TaskLoop::PostedTask> TaskLoop::NewPost() {
 int TaskLoop::PostAfterWrap(Task&& task, Clock::time_point time,
                             int64_t delay_ms, bool relative) {
   nacre::MutexLock lock(&mu_);
-  if (inbox_.load(std::memory_order_relaxed) == kClosed) return kInvalidTask;
+  if (IsClosed()) return kInvalidTask;
   DrainInbox();
   last_wrapped_id_ = queue_.NextFreeId(last_wrapped_id_);
   queue_.PostWithId(std::move(task), DueTime(time, delay_ms, relative),
@@ -264,6 +262,11 @@ Clock::time_point TaskLoop::DueTime(Clock::time_point time, int64_t delay_ms,
   return relative ? AddMilliseconds(LatestNow(time), delay_ms) : time;
 }
 
+bool TaskLoop::IsClosed() const {
+  // Only Start and Stop change the mark, under mu_.
+  return inbox_.load(std::memory_order_relaxed) == kClosed;
+}
+
 bool TaskLoop::IsPlainTaskLoop() const {
   return typeid(*this) == typeid(TaskLoop);
 }
@@ -284,7 +287,7 @@ bool TaskLoop::CancelTask(int id) {
   // unlocking.
   Task removed;
   nacre::MutexLock lock(&mu_);
-  if (!thread_ || stopping_) return false;
+  if (IsClosed()) return false;
   // No wake-up: a removal never makes a task due sooner, and a worker that
   // waits for the removed task finds the queue as it is when it wakes.
   DrainInbox();
@@ -337,7 +340,8 @@ TaskLoop::NextStep TaskLoop::TakeTaskOrSleep(Clock::time_point* now) {
       step.task = queue_.PopNextItem(*now);
       return step;
     }
-    if (queue_.IsEmpty() && stopping_) {
+    // The worker runs from Start to the end of Stop: closed means stopping.
+    if (queue_.IsEmpty() && IsClosed()) {
       step.kind = NextStep::kEnd;
       return step;
     }

@@ -134,6 +134,8 @@ class TaskLoop {
   // The due time of a post, from its poster's clock reading `time`.
   Clock::time_point DueTime(Clock::time_point time, int64_t delay_ms,
                             bool relative) REQUIRES(mu_);
+  // Returns true iff the loop is not started or is stopping.
+  bool IsClosed() const REQUIRES(mu_);
   // Returns true iff this object is a TaskLoop itself, not a subclass. Only
   // then may PostNow and PostDelayed queue without calling the virtual
   // PostAtTime, as no override of it can miss their posts.
@@ -160,7 +162,6 @@ class TaskLoop {
   // Null when not started.
   std::unique_ptr<Thread> thread_ GUARDED_BY(mu_);
   TimedQueue<Task> queue_ GUARDED_BY(mu_);
-  bool stopping_ GUARDED_BY(mu_) = false;
   // The latest clock reading a post has used as its now.
   Clock::time_point latest_now_ GUARDED_BY(mu_) = Clock::time_point::min();
   // The last id handed out after last_id_ went past the largest int.
