@@ -375,8 +375,9 @@ void TaskLoop::Loop() {
         if (step.task) step.task();
         break;  // `step` dies unlocked, before the next task is taken.
       case NextStep::kSleep:
+        // `now` is left as it was: the next look reads the clock when no
+        // task is due at it.
         Sleep(step.deadline, step.registered);
-        now = Clock::now();
         break;
       case NextStep::kEnd:
         return;
