@@ -246,8 +246,12 @@ TEST_F(NetworkManagerTest, AHangingRequestTimesOutWithoutHoldingUpOthers) {
   EXPECT_FALSE(hanging.IsDone());
 
   const Outcome outcome = hanging.Wait();
+  // libcurl keeps its timers in whole milliseconds, so its timeout may fire
+  // up to one millisecond before the full time has passed on this clock.
+  constexpr std::chrono::milliseconds kCurlTimerGranularity(1);
   EXPECT_GE(std::chrono::steady_clock::now() - start,
-            std::chrono::milliseconds(1500));
+            std::chrono::milliseconds(settings.total_timeout_ms) -
+                kCurlTimerGranularity);
   EXPECT_EQ(outcome.info.status_code, ResponseInfo::kNoResponse);
   EXPECT_THAT(outcome.info.error, HasSubstr("imeout"));
 }
