@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
+
+#include "examples/host/atomic_file.h"
 
 namespace host {
 
@@ -21,14 +24,22 @@ bool WriteFramePng(const nacre::ImagePtr& image, const std::string& path,
   png.height = image->GetHeight();
   png.format = image->GetFormat() == nacre::Image::kRgba8888 ? PNG_FORMAT_RGBA
                                                              : PNG_FORMAT_RGB;
-  if (!png_image_write_to_file(&png, path.c_str(), 0,
-                               image->GetData()->GetData<uint8_t>(), 0,
-                               nullptr)) {
-    *error = "cannot write " + path + ": " + png.message;
+  const void* const pixels = image->GetData()->GetData<uint8_t>();
+  png_alloc_size_t size = 0;
+  if (!png_image_write_get_memory_size(png, size, 0, pixels, 0, nullptr)) {
+    *error = "cannot encode " + path + ": " + png.message;
     png_image_free(&png);
     return false;
   }
-  return true;
+  std::string encoded(size, '\0');
+  if (!png_image_write_to_memory(&png, encoded.data(), &size, 0, pixels, 0,
+                                 nullptr)) {
+    *error = "cannot encode " + path + ": " + png.message;
+    png_image_free(&png);
+    return false;
+  }
+  encoded.resize(size);
+  return WriteFileAtomically(path, encoded, 0644, error);
 }
 
 }  // namespace host

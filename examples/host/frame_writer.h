@@ -14,7 +14,8 @@
 namespace host {
 
 // Writes `image` (kRgb888 or kRgba8888, top row first) to `path` as a PNG
-// of the same format. Returns false with `*error` set iff the image is
+// of the same format, whole or not at all (`path` keeps what it held until
+// the new file is complete). Returns false with `*error` set iff the image is
 // empty or the file cannot be written.
 bool WriteFramePng(const nacre::ImagePtr& image, const std::string& path,
                    std::string* error);

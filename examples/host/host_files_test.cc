@@ -15,10 +15,15 @@
 #include <vector>
 
 #include "examples/host/atomic_file.h"
+#include "examples/host/frame_writer.h"
 #include "examples/host/panorama_file.h"
 #include "examples/host/self_signed_certificate.h"
 #include "gtest/gtest.h"
 #include "platform/nacre/base/testing/scoped_temp_dir.h"
+#include "platform/nacre/scene/image.h"
+#include "platform/uikit/snapshot.h"
+#include "platform/uikit/ui_color.h"
+#include "platform/uikit/ui_view.h"
 
 namespace host {
 namespace {
@@ -105,6 +110,55 @@ TEST(HostFiles, FullDiskLeavesNoPanoramaOrCertificate) {
   struct stat status {};
   ASSERT_EQ(stat(pem.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
+// A screen image of `width` x 64 pixels whose every pixel differs, so that
+// its PNG grows with its width.
+nacre::ImagePtr NoiseImage(uint32_t width) {
+  nacre::ImagePtr image(new nacre::Image);
+  const size_t size =
+      nacre::Image::ComputeDataSize(nacre::Image::kRgb888, width, 64);
+  auto* pixels = new uint8_t[size];
+  uint32_t state = 12345;
+  for (size_t i = 0; i < size; ++i) {
+    state = state * 1664525u + 1013904223u;
+    pixels[i] = static_cast<uint8_t>(state >> 24);
+  }
+  image->Set(nacre::Image::kRgb888, width, 64,
+             nacre::DataContainer::Create<uint8_t>(
+                 pixels, nacre::DataContainer::ArrayDeleter<uint8_t>, true,
+                 image->GetAllocator()));
+  return image;
+}
+
+// A full disk while a frame image or a HUD snapshot is written keeps the one
+// an earlier run left, whole, and says why.
+TEST(HostFiles, FullDiskKeepsTheFrameAndTheSnapshotOfAnEarlierRun) {
+  const ScopedTempDir folder("host_files_");
+  const std::string frame = folder.path() + "/frame_all_tiles.png";
+  const std::string snapshot = folder.path() + "/hud_2_shown.png";
+  const std::shared_ptr<UIView> view = Alloc<UIView>();
+  view->initWithFrame(CGRectMake(0, 0, 300, 200));
+  view->setBackgroundColor(UIColor::colorWithRed(0.2, 0.4, 0.6, 1));
+  std::string error;
+  ASSERT_TRUE(WriteFramePng(NoiseImage(8), frame, &error)) << error;
+  ASSERT_TRUE(WritePNG(SnapshotView(view, 1), snapshot, &error)) << error;
+  const std::string old_frame = Contents(frame);
+  const std::string old_snapshot = Contents(snapshot);
+  {
+    ScopedFileSizeLimit limit(old_frame.size() + 100);
+    EXPECT_FALSE(WriteFramePng(NoiseImage(256), frame, &error));
+    EXPECT_EQ(error, "cannot write " + frame + ": File too large");
+    std::string why;
+    EXPECT_FALSE(WritePNG(SnapshotView(view, 4), snapshot, &why));
+    EXPECT_EQ(why, "File too large");
+  }
+  EXPECT_TRUE(Contents(frame) == old_frame) << "the frame image changed";
+  EXPECT_TRUE(Contents(snapshot) == old_snapshot) << "the snapshot changed";
+  std::vector<std::string> names = folder.Names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"frame_all_tiles.png",
+                                             "hud_2_shown.png"}));
 }
 
 }  // namespace

@@ -80,8 +80,9 @@ bool ShowHudMessage(const std::string& text, const std::string& output_dir,
       shown = PVXNoticeDeskInternal::sharedInstance()->showingMessage();
     }
     const std::string path = output_dir + "/" + moment.file;
-    if (!WritePNG(SnapshotView(window, kSnapshotScale), path)) {
-      *error = "cannot write the snapshot " + path;
+    if (std::string why;
+        !WritePNG(SnapshotView(window, kSnapshotScale), path, &why)) {
+      *error = "cannot write the snapshot " + path + ": " + why;
       return false;
     }
     paths->push_back(path);

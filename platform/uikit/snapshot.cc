@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 
+#include "platform/nacre/base/atomic_file.h"
 #include "platform/uikit/cg_context.h"
 
 std::shared_ptr<UIImage> SnapshotLayer(const std::shared_ptr<CALayer>& layer,
@@ -32,10 +34,32 @@ std::shared_ptr<UIImage> SnapshotView(const std::shared_ptr<UIView>& view,
   return SnapshotLayer(view->layer(), scale);
 }
 
-bool WritePNG(const std::shared_ptr<UIImage>& image, const std::string& path) {
-  if (!image) return false;
-  return cairo_surface_write_to_png(image->CGImage()->surface(),
-                                    path.c_str()) == CAIRO_STATUS_SUCCESS;
+bool WritePNG(const std::shared_ptr<UIImage>& image, const std::string& path,
+              std::string* why) {
+  std::string ignored;
+  if (why == nullptr) why = &ignored;
+  if (!image) {
+    *why = "no image";
+    return false;
+  }
+  std::string png;
+  const cairo_status_t encoded = cairo_surface_write_to_png_stream(
+      image->CGImage()->surface(),
+      [](void* closure, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(closure)->append(
+            reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &png);
+  if (encoded != CAIRO_STATUS_SUCCESS) {
+    *why = cairo_status_to_string(encoded);
+    return false;
+  }
+  if (const int failure = nacre::WriteFileAtomically(path, png, 0644)) {
+    *why = std::strerror(failure);
+    return false;
+  }
+  return true;
 }
 
 std::string MatchGoldenImage(const std::shared_ptr<UIImage>& image,

@@ -26,8 +26,11 @@ std::shared_ptr<UIImage> SnapshotLayer(const std::shared_ptr<CALayer>& layer,
 // Lays `view` out where needed, then renders its layer.
 std::shared_ptr<UIImage> SnapshotView(const std::shared_ptr<UIView>& view,
                                       CGFloat scale);
-// Writes `image` as a PNG file; returns false iff that failed.
-bool WritePNG(const std::shared_ptr<UIImage>& image, const std::string& path);
+// Writes `image` as the PNG file `path`, whole or not at all: `path` keeps
+// what it held until the new file is complete. Returns false iff that failed,
+// with the reason in `*why` when `why` is not null.
+bool WritePNG(const std::shared_ptr<UIImage>& image, const std::string& path,
+              std::string* why = nullptr);
 
 struct ImageTolerance {
   int channel = 8;  // Largest difference that still counts as equal.
