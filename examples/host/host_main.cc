@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
@@ -81,8 +83,8 @@ constexpr std::chrono::seconds kUploadPatience(45);
 constexpr char kViewerVendor[] = "Corvala examples";
 
 // Starts the usage log and reports the start of the application to it.
-// Returns null with the message printed on failure.
-std::unique_ptr<UsageLog> StartUsageLog() {
+// Returns null with the message printed and `*status` set on failure.
+std::unique_ptr<UsageLog> StartUsageLog(int* status) {
   std::cout << "== usage log\n";
   lumo::PlatformInfo::Values identity;
   identity.application_name = "Corvala example host";
@@ -95,16 +97,20 @@ std::unique_ptr<UsageLog> StartUsageLog() {
   options.ca_bundle_output = FLAGS_output_dir + "/endpoint_ca.pem";
   options.viewer = lumo::HmdInfo(kViewerVendor, FLAGS_viewer);
   std::string error;
+  EndpointFailure failure;
   std::unique_ptr<UsageLog> usage =
-      UsageLog::Start(options, &std::cout, &error);
+      UsageLog::Start(options, &std::cout, &error, &failure);
   if (!usage) {
     std::cerr << "host: " << error << "\n";
+    *status =
+        failure == EndpointFailure::kOutput ? kOutputFailed : kEndpointFailed;
     return nullptr;
   }
   usage->Log(vesperlog::VREvent::START_SDK_APPLICATION, nullptr);
-  if (const std::string failure = usage->WaitForUploads(kUploadPatience);
-      !failure.empty()) {
-    std::cerr << "host: usage log: " << failure << "\n";
+  if (const std::string failed = usage->WaitForUploads(kUploadPatience);
+      !failed.empty()) {
+    std::cerr << "host: usage log: " << failed << "\n";
+    *status = kEndpointFailed;
     return nullptr;
   }
   return usage;
@@ -139,14 +145,25 @@ bool FinishUsageLog(UsageLog* usage, const PanoRunResult& shown,
 }
 
 // Returns the panorama to show: --pano, or the generated one, which is made
-// when it is not there yet. Empty, with `*error` set, on failure.
-std::string PreparePanorama(std::string* error) {
+// when it is not there yet. Empty, with `*error` and `*status` set, on
+// failure.
+std::string PreparePanorama(std::string* error, int* status) {
   if (!FLAGS_pano.empty()) {
+    *status = kBadPanorama;
     return CheckReadable(FLAGS_pano, error) ? FLAGS_pano : "";
   }
   std::string path = FLAGS_output_dir + "/generated_pano.jpg";
-  if (std::filesystem::exists(path)) return path;
-  if (!WriteGeneratedPanorama(path, FLAGS_pano_width, error)) return "";
+  if (std::filesystem::exists(path)) {
+    if (!gflags::GetCommandLineFlagInfoOrDie("pano_width").is_default) {
+      std::cout << "--pano_width is not used: " << path
+                << " is there from an earlier run (remove it for a new one)\n";
+    }
+    return path;
+  }
+  if (!WriteGeneratedPanorama(path, FLAGS_pano_width, error)) {
+    *status = kOutputFailed;
+    return "";
+  }
   std::cout << "generated " << path << "\n";
   return path;
 }
@@ -155,10 +172,11 @@ int ShowPanorama(const lumo::CompositeHmd& hmd, PanoRunResult* shown) {
   std::cout << "== panorama\n";
   std::string error;
   PanoRunOptions options;
-  options.panorama_path = PreparePanorama(&error);
+  int status = kOk;
+  options.panorama_path = PreparePanorama(&error, &status);
   if (options.panorama_path.empty()) {
     std::cerr << "host: " << error << "\n";
-    return kBadPanorama;
+    return status;
   }
   options.tile_size = FLAGS_tile_size;
   options.frame_rate = FLAGS_frame_rate;
@@ -171,8 +189,14 @@ int ShowPanorama(const lumo::CompositeHmd& hmd, PanoRunResult* shown) {
   *shown = RunPanorama(options, std::cout);
   if (shown->outcome == PanoRunResult::kShown) return kOk;
   std::cerr << "host: " << shown->error << "\n";
-  return shown->outcome == PanoRunResult::kUndecodable ? kBadPanorama
-                                                       : kPanoramaTimedOut;
+  switch (shown->outcome) {
+    case PanoRunResult::kUndecodable:
+      return kBadPanorama;
+    case PanoRunResult::kOutputFailed:
+      return kOutputFailed;
+    default:
+      return kPanoramaTimedOut;
+  }
 }
 
 // Shows a HUD message about the panorama over the host's window and prints
@@ -247,6 +271,14 @@ std::string CheckFlags() {
   }
   if (!FLAGS_log_url.empty() &&
       nacre::Url::FromEncoded(FLAGS_log_url).GetScheme() != "https") {
+    std::string scheme = FLAGS_log_url.substr(0, FLAGS_log_url.find(':'));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    if (scheme == "https") {
+      return "--log_url is not a valid https URL (look at its host and "
+             "port): \"" +
+             FLAGS_log_url + "\"";
+    }
     return "--log_url must be an https URL, not \"" + FLAGS_log_url + "\"";
   }
   if (FLAGS_log_url.empty() && !FLAGS_log_ca_bundle.empty()) {
@@ -285,8 +317,9 @@ int Run() {
   PrintHmdReport(hmd, std::cout);
 
   const auto start = std::chrono::steady_clock::now();
-  const std::unique_ptr<UsageLog> usage = StartUsageLog();
-  if (!usage) return kEndpointFailed;
+  int usage_status = kOk;
+  const std::unique_ptr<UsageLog> usage = StartUsageLog(&usage_status);
+  if (!usage) return usage_status;
   PanoRunResult shown;
   if (const int status = ShowPanorama(hmd, &shown); status != kOk)
     return status;
@@ -302,6 +335,10 @@ int Run() {
 }  // namespace host
 
 int main(int argc, char** argv) {
+  // Past a file-size limit (ulimit -f) a write fails with "File too large"
+  // instead of ending the host unannounced, so that the failure is reported
+  // and the temporary files are removed.
+  signal(SIGXFSZ, SIG_IGN);
   gflags::SetUsageMessage(
       "runs the kit's main road headless: display geometry, a tiled "
       "panorama driven frame by frame, usage-log uploads and the HUD.\n"

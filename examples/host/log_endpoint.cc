@@ -66,10 +66,14 @@ LogEndpoint::LogEndpoint(std::ostream* out, std::string ca_bundle_path)
     : out_(out), ca_bundle_path_(std::move(ca_bundle_path)) {}
 
 std::unique_ptr<LogEndpoint> LogEndpoint::Start(
-    const std::string& ca_bundle_path, std::ostream* out, std::string* error) {
+    const std::string& ca_bundle_path, std::ostream* out, std::string* error,
+    EndpointFailure* failure) {
+  *failure = EndpointFailure::kServing;
   const std::unique_ptr<SelfSignedCertificate> identity =
       SelfSignedCertificate::Make(error);
-  if (!identity || !identity->WriteCertificatePem(ca_bundle_path, error)) {
+  if (!identity) return nullptr;
+  if (!identity->WriteCertificatePem(ca_bundle_path, error)) {
+    *failure = EndpointFailure::kOutput;
     return nullptr;
   }
   std::unique_ptr<LogEndpoint> endpoint(new LogEndpoint(out, ca_bundle_path));

@@ -5,7 +5,8 @@
 //
 //   std::string error;
 //   std::unique_ptr<LogEndpoint> endpoint =
-//       LogEndpoint::Start("out/endpoint_ca.pem", &std::cout, &error);
+//       LogEndpoint::Start("out/endpoint_ca.pem", &std::cout, &error,
+//                         &failure);
 //   // uploads to endpoint->url(), trusting endpoint->ca_bundle_path()
 //
 // Only 127.0.0.1 is bound. A body that is not a LogRequest gets status 400,
@@ -25,14 +26,21 @@
 
 namespace host {
 
+// What kept an endpoint from starting.
+enum class EndpointFailure {
+  kOutput,   // Its certificate could not be written.
+  kServing,  // It could not make its identity, set up TLS or bind a port.
+};
+
 class LogEndpoint {
  public:
   // Makes a certificate, writes it to `ca_bundle_path` and starts serving.
   // Lines go to `out`, which must outlive the endpoint. Returns null with
-  // `*error` set iff any of that failed.
+  // `*error` and `*failure` set iff any of that failed.
   static std::unique_ptr<LogEndpoint> Start(const std::string& ca_bundle_path,
                                             std::ostream* out,
-                                            std::string* error);
+                                            std::string* error,
+                                            EndpointFailure* failure);
 
   LogEndpoint(const LogEndpoint&) = delete;
   LogEndpoint& operator=(const LogEndpoint&) = delete;

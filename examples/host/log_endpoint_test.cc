@@ -27,7 +27,8 @@ class LogEndpointTest : public ::testing::Test {
     ASSERT_TRUE(temp_.ok());
     dir_ = temp_.path();
     std::string error;
-    endpoint_ = LogEndpoint::Start(dir_ + "/ca.pem", &out_, &error);
+    EndpointFailure failure;
+    endpoint_ = LogEndpoint::Start(dir_ + "/ca.pem", &out_, &error, &failure);
     ASSERT_TRUE(endpoint_) << error;
   }
   void TearDown() override { endpoint_.reset(); }

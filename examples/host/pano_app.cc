@@ -66,6 +66,17 @@ void PanoApp::Render(lumo::VrSessionImpl* session, const lumo::HeadPose* pose,
                      int64_t /*frame_time*/) {
   ++frames_;
   scene_->pano.Update();
+  // The brightness each tile is drawn with in this frame, as Update set it.
+  tiles_at_full_brightness_ = 0;
+  if (const nacre::NodePtr& tiles = scene_->pano.GetScene(); tiles.Get()) {
+    for (const nacre::NodePtr& tile : tiles->GetChildren()) {
+      const nacre::Uniform* uniform = tile->FindUniform("uBrightness");
+      const float* brightness =
+          uniform == nullptr ? nullptr : uniform->GetValue<float>();
+      if (brightness == nullptr || *brightness >= 1.f)
+        ++tiles_at_full_brightness_;
+    }
+  }
   if (scene_->view) {
     scene_->view->Draw(session->GetRenderer(), *session->GetCompositeHmd(),
                        *pose);

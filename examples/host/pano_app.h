@@ -47,6 +47,8 @@ class PanoApp : public lumo::VrApp {
   int64_t frames() const { return frames_; }
   // The number of tiles in the scene.
   int tiles_in_scene() const;
+  // The number of tiles the last frame drew at full brightness (faded in).
+  int tiles_at_full_brightness() const { return tiles_at_full_brightness_; }
   // When Init started fetching.
   lumo::Clock::time_point start_time() const { return start_time_; }
   // When the first tile entered the scene, and in which frame (1 based).
@@ -76,6 +78,7 @@ class PanoApp : public lumo::VrApp {
   std::optional<lumo::Clock::time_point> first_tile_time_;
   std::optional<lumo::Clock::time_point> success_time_;
   int64_t frames_ = 0;
+  int tiles_at_full_brightness_ = 0;
   int64_t first_tile_frame_ = 0;
   int64_t success_frame_ = 0;
   std::vector<int64_t> trigger_frames_;

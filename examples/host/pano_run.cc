@@ -28,26 +28,15 @@ std::chrono::milliseconds Since(lumo::Clock::time_point start,
   return std::chrono::duration_cast<std::chrono::milliseconds>(end - start);
 }
 
-// Whether a tile that entered the scene at `entered` is shown at full
-// brightness at `now`.
-bool FadedIn(const std::optional<lumo::Clock::time_point>& entered,
-             lumo::Clock::time_point now) {
-  return entered &&
-         now - *entered >=
-             std::chrono::duration<double>(
-                 vr::TiledPanoRenderable::kTileFadeInDurationSeconds);
-}
-
 // Writes the pose source's screen image as `name` in `dir` and tells `out`.
-void WriteFrame(const HeadlessPoseSource& poses, const std::string& dir,
-                const std::string& name, std::ostream& out) {
+// Returns false, with `*error` set, iff the image was not written.
+bool WriteFrame(const HeadlessPoseSource& poses, const std::string& dir,
+                const std::string& name, std::ostream& out,
+                std::string* error) {
   const std::string path = dir + "/" + name;
-  std::string error;
-  if (WriteFramePng(poses.ReadScreen(), path, &error)) {
-    out << "frame image " << path << "\n";
-  } else {
-    out << "frame image not written: " << error << "\n";
-  }
+  if (!WriteFramePng(poses.ReadScreen(), path, error)) return false;
+  out << "frame image " << path << "\n";
+  return true;
 }
 
 }  // namespace
@@ -111,18 +100,24 @@ PanoRunResult RunPanorama(const PanoRunOptions& options, std::ostream& out) {
         input.Press(InputThread::Button::kTrigger);
         trigger_pressed = true;
       }
-      const lumo::Clock::time_point now = lumo::Clock::now();
-      if (drawing && !first_frame_written &&
-          FadedIn(view->first_tile_time(), now)) {
-        progress.Finish();
-        WriteFrame(*poses, options.frame_dir, "frame_first_tile.png", out);
+      // The frames are the first drawn with one tile, and then with every
+      // tile, at full brightness.
+      const int bright = view->tiles_at_full_brightness();
+      const char* frame = nullptr;
+      if (drawing && !first_frame_written && bright > 0) {
+        frame = "frame_first_tile.png";
         first_frame_written = true;
-      }
-      if (drawing && first_frame_written && !last_frame_written &&
-          FadedIn(view->success_time(), now)) {
-        progress.Finish();
-        WriteFrame(*poses, options.frame_dir, "frame_all_tiles.png", out);
+      } else if (drawing && first_frame_written && !last_frame_written &&
+                 view->success_time() && bright == view->tiles_in_scene()) {
+        frame = "frame_all_tiles.png";
         last_frame_written = true;
+      }
+      if (frame != nullptr) {
+        progress.Finish();
+        if (!WriteFrame(*poses, options.frame_dir, frame, out, &result.error)) {
+          result.outcome = PanoRunResult::kOutputFailed;
+          break;
+        }
       }
       if (view->success_time() && !back_pressed &&
           (!drawing || last_frame_written)) {

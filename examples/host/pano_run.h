@@ -34,17 +34,19 @@ struct PanoRunOptions {
   bool progress_in_place = false;
   // The viewer and screen to draw the frames for; null: nothing is drawn.
   const lumo::CompositeHmd* hmd = nullptr;
-  // With `hmd`: the folder for the screen images frame_first_tile.png (once
-  // the first tile has faded in) and frame_all_tiles.png (once every tile
-  // has); back is pressed only after the second.
+  // With `hmd`: the folder for the screen images frame_first_tile.png (the
+  // first frame drawn with a tile at full brightness) and
+  // frame_all_tiles.png (the first with every tile so); back is pressed only
+  // after the second. A frame that cannot be written ends the run.
   std::string frame_dir;
 };
 
 struct PanoRunResult {
   enum Outcome {
-    kShown,        // Every tile arrived and back ended the run.
-    kUndecodable,  // The panorama could not be decoded.
-    kTimedOut,     // Not every tile arrived within the timeout.
+    kShown,         // Every tile arrived and back ended the run.
+    kUndecodable,   // The panorama could not be decoded.
+    kTimedOut,      // Not every tile arrived within the timeout.
+    kOutputFailed,  // A frame image could not be written.
   };
   Outcome outcome = kTimedOut;
   std::string error;  // What went wrong, for any outcome but kShown.

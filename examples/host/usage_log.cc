@@ -9,13 +9,14 @@
 namespace host {
 
 std::unique_ptr<UsageLog> UsageLog::Start(const UsageLogOptions& options,
-                                          std::ostream* out,
-                                          std::string* error) {
+                                          std::ostream* out, std::string* error,
+                                          EndpointFailure* failure) {
   std::unique_ptr<UsageLog> usage(new UsageLog);
   nacre::NetworkSettings settings = nacre::NetworkSettings::FromEnvironment();
   std::string url = options.url;
   if (url.empty()) {
-    usage->endpoint_ = LogEndpoint::Start(options.ca_bundle_output, out, error);
+    usage->endpoint_ =
+        LogEndpoint::Start(options.ca_bundle_output, out, error, failure);
     if (!usage->endpoint_) return nullptr;
     url = usage->endpoint_->url();
     settings.extra_ca_bundle = usage->endpoint_->ca_bundle_path();

@@ -6,7 +6,7 @@
 //   UsageLogOptions options;
 //   options.ca_bundle_output = "out/endpoint_ca.pem";
 //   std::unique_ptr<UsageLog> usage =
-//       UsageLog::Start(options, &std::cout, &error);
+//       UsageLog::Start(options, &std::cout, &error, &failure);
 //   usage->Log(vesperlog::VREvent::START_SDK_APPLICATION, nullptr);
 //   std::string failure = usage->WaitForUploads(std::chrono::seconds(20));
 //
@@ -41,10 +41,11 @@ struct UsageLogOptions {
 class UsageLog {
  public:
   // Starts the embedded endpoint (without `options.url`) and the logger.
-  // Returns null with `*error` set iff the embedded endpoint cannot start.
-  // Lines go to `out`, which must outlive this object.
+  // Returns null with `*error` and `*failure` set iff the embedded endpoint
+  // cannot start. Lines go to `out`, which must outlive this object.
   static std::unique_ptr<UsageLog> Start(const UsageLogOptions& options,
-                                         std::ostream* out, std::string* error);
+                                         std::ostream* out, std::string* error,
+                                         EndpointFailure* failure);
   UsageLog(const UsageLog&) = delete;
   UsageLog& operator=(const UsageLog&) = delete;
   // Ends the logger first (uploads still queued are dropped), then the
