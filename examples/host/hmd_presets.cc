@@ -1,8 +1,12 @@
 #include "examples/host/hmd_presets.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <iomanip>
+#include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -10,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "display/composite_hmd.h"
+#include "examples/host/panorama_file.h"
 #include "platform/kit/hmd/color_channel_distortion.h"
 #include "platform/nacre/math/angle.h"
 #include "platform/nacre/math/field_of_view.h"
@@ -137,11 +143,15 @@ class SectionReader {
     std::istringstream values(entry->value);
     std::vector<std::string> words;
     for (std::string word; values >> word;) words.push_back(word);
+    // Each word is read as a T and, for the limits, as the double it
+    // writes: "1e-6" is within "from 1e-06", though the float nearest to it
+    // is not.
+    std::vector<double> exact(count);
     bool parsed = words.size() == count;
     for (size_t i = 0; parsed && i < count; ++i) {
-      std::istringstream word(words[i]);
+      std::istringstream word(words[i]), again(words[i]);
       char extra = 0;
-      parsed = (word >> out[i]) && !(word >> extra);
+      parsed = (word >> out[i]) && !(word >> extra) && (again >> exact[i]);
     }
     if (!parsed) {
       Fail(entry->line, "\"" + key + "\" needs " + std::to_string(count) +
@@ -149,7 +159,7 @@ class SectionReader {
       return;
     }
     for (size_t i = 0; i < count; ++i) {
-      if (!limits.Contains(static_cast<double>(out[i]))) {
+      if (!limits.Contains(exact[i])) {
         Fail(entry->line, "\"" + key + "\" must be " + limits.Describe() +
                               ", not " + words[i]);
         return;
@@ -221,6 +231,75 @@ const Limits kScreenPixels{1, 16384};
 const Limits kPixelMeters{1e-6, 1e-3};
 const Limits kBorderMeters{0, 0.1};
 
+// Returns "" iff the radial lens r' = r (1 + k1 r^2 + k2 r^4), which takes
+// the screen's tangents to the eye's, grows until it reaches the corner of
+// the field of view `fov_degrees` (left, right, bottom, top): past a fold
+// two places on the screen show one direction and the geometry means
+// nothing. Otherwise says where it folds.
+std::string CheckLensGrows(double k1, double k2, const float fov_degrees[4]) {
+  const auto tangent = [](double degrees) {
+    return std::tan(degrees * M_PI / 180);
+  };
+  const double corner =
+      std::hypot(tangent(std::max(fov_degrees[0], fov_degrees[1])),
+                 tangent(std::max(fov_degrees[2], fov_degrees[3])));
+  // The lens stops growing where 1 + 3 k1 u + 5 k2 u^2 = 0, u = r^2: at the
+  // smallest positive root, if there is one.
+  double fold_u = std::numeric_limits<double>::infinity();
+  if (k2 == 0) {
+    if (k1 < 0) fold_u = -1 / (3 * k1);
+  } else if (const double discriminant = 9 * k1 * k1 - 20 * k2;
+             discriminant >= 0) {
+    for (const double sign : {-1.0, 1.0}) {
+      const double u = (-3 * k1 + sign * std::sqrt(discriminant)) / (10 * k2);
+      if (u > 0) fold_u = std::min(fold_u, u);
+    }
+  }
+  if (std::isinf(fold_u)) return "";
+  const double r = std::sqrt(fold_u);
+  const double widest = r * (1 + k1 * fold_u + k2 * fold_u * fold_u);
+  if (widest > corner) return "";
+  std::ostringstream text;
+  text << std::fixed << std::setprecision(1) << "it turns back at "
+       << std::atan(widest) * 180 / M_PI << " degrees from its centre, inside "
+       << std::atan(corner) * 180 / M_PI;
+  return text.str();
+}
+
+// Returns "" iff `hmd` gives each eye a field of view with every side
+// positive, and viewports and a render target of positive size; otherwise
+// says which is not so.
+std::string CheckGeometry(const lumo::CompositeHmd& hmd) {
+  std::ostringstream text;
+  text << std::fixed << std::setprecision(2);
+  for (const lumo::EyeType eye : {lumo::kLeftEye, lumo::kRightEye}) {
+    const char* const name = eye == lumo::kLeftEye ? "left" : "right";
+    const nacre::FieldOfView<float> fov = hmd.GetEyeFov(eye);
+    const float sides[4] = {fov.GetLeft().Degrees(), fov.GetRight().Degrees(),
+                            fov.GetBottom().Degrees(), fov.GetTop().Degrees()};
+    if (!std::all_of(std::begin(sides), std::end(sides),
+                     [](float side) { return side > 0; })) {
+      text << "the " << name << " eye's field of view comes out empty (left "
+           << sides[0] << " right " << sides[1] << " bottom " << sides[2]
+           << " top " << sides[3] << " degrees)";
+      return text.str();
+    }
+    const nacre::Vector<2, int> size = hmd.GetEyeViewportBounds(eye).GetSize();
+    if (size[0] <= 0 || size[1] <= 0) {
+      text << "the " << name << " eye's viewport comes out empty (" << size[0]
+           << " x " << size[1] << " pixels)";
+      return text.str();
+    }
+  }
+  const nacre::Vector<2, int> target = hmd.GetRecommendedRenderTargetSize();
+  if (target[0] <= 0 || target[1] <= 0) {
+    text << "the render target comes out empty (" << target[0] << " x "
+         << target[1] << " pixels)";
+    return text.str();
+  }
+  return "";
+}
+
 const Section* FindPreset(const Sections& sections, const std::string& kind,
                           const std::string& name, const ErrorSink& errors) {
   const auto it = sections.find(kind + " " + name);
@@ -256,6 +335,14 @@ std::optional<lumo::HeadMountMetrics> ReadViewer(const std::string& name,
   int orientation[2] = {};
   reader.Numbers("eye_orientation", 2, kEyeOrientation, orientation);
   if (!reader.Done()) return std::nullopt;
+  if (const std::string fold = CheckLensGrows(k[0], k[1], fov); !fold.empty()) {
+    const Entry& entry = section.entries.at("distortion");
+    errors.At(entry.line,
+              "\"distortion\" must make a lens that grows over "
+              "its widest field of view, not " +
+                  entry.value + " (" + fold + ")");
+    return std::nullopt;
+  }
 
   const auto degrees = [](float value) {
     return nacre::Angle<float>::FromDegrees(value);
@@ -316,6 +403,13 @@ std::optional<HmdPreset> ParseHmdPreset(std::istream& in,
   std::optional<lumo::DisplayMetrics> phone =
       ReadPhone(phone_name, *phone_section, errors);
   if (!phone) return std::nullopt;
+  if (const std::string empty =
+          CheckGeometry(lumo::CompositeHmd(*viewer, *phone));
+      !empty.empty()) {
+    errors.At(viewer_section->line, "[viewer " + viewer_name + "] on [phone " +
+                                        phone_name + "]: " + empty);
+    return std::nullopt;
+  }
   return HmdPreset{*std::move(viewer), *phone};
 }
 
@@ -323,6 +417,7 @@ std::optional<HmdPreset> LoadHmdPreset(const std::string& path,
                                        const std::string& viewer_name,
                                        const std::string& phone_name,
                                        std::string* error) {
+  if (!CheckReadable(path, error)) return std::nullopt;
   std::ifstream in(path);
   if (!in) {
     *error = path + ": cannot open the settings file";

@@ -36,16 +36,21 @@ struct HmdPreset {
 // Reads the section "[viewer <viewer_name>]" and the section
 // "[phone <phone_name>]" of the settings text `in`. Returns nullopt and sets
 // `*error` to "<source_name>:<line>: <what>" (or "<source_name>: <what>" when
-// no line is to blame) iff the text is malformed, a preset is missing, or a
-// preset lacks a key, has an unknown one or a value that does not parse.
+// no line is to blame) iff the text is malformed, a preset is missing, a
+// preset lacks a key, has an unknown one or a value that does not parse or
+// lies outside its range, or iff the pair's display geometry means nothing:
+// a lens that folds back within its widest field of view (blamed on
+// "distortion"), or a field of view, viewport or render target that comes
+// out empty (blamed on the viewer's section header, since the pair as a
+// whole is at fault).
 std::optional<HmdPreset> ParseHmdPreset(std::istream& in,
                                         const std::string& source_name,
                                         const std::string& viewer_name,
                                         const std::string& phone_name,
                                         std::string* error);
 
-// As ParseHmdPreset, over the file at `path`; a file that cannot be opened
-// is an error too.
+// As ParseHmdPreset, over the file at `path`; a path that is not a regular
+// file that can be read is an error too ("cannot read <path>: <why>").
 std::optional<HmdPreset> LoadHmdPreset(const std::string& path,
                                        const std::string& viewer_name,
                                        const std::string& phone_name,
