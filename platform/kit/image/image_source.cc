@@ -100,6 +100,12 @@ nacre::ImagePtr DecodeJpeg(const uint8_t* data, size_t size,
            tjGetErrorStr2(handle) + ")";
     return nacre::ImagePtr();
   }
+  if (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK) {
+    *why =
+        "a CMYK JPEG, whose colours the decoder does not convert (it takes "
+        "greyscale, RGB and YCbCr ones)";
+    return nacre::ImagePtr();
+  }
   if (!IsAcceptableSize(width, height, options, why)) return nacre::ImagePtr();
   const auto w = static_cast<uint32_t>(width);
   const auto h = static_cast<uint32_t>(height);

@@ -72,6 +72,8 @@ TEST(ImageSource, GivesAnEmptyResultForBadInput) {
   const std::vector<uint8_t> png = EncodePng(rgb, 64, 64, 3);
   std::vector<uint8_t> png_bad_crc = png;
   png_bad_crc[png_bad_crc.size() / 2] ^= 0x55;
+  const std::vector<uint8_t> jpeg_cmyk =
+      EncodeJpeg(MakePattern(64, 64, 4), 64, 64, 90, /*cmyk=*/true);
   std::vector<uint8_t> jpeg_garbled = jpeg;
   for (size_t i = jpeg.size() / 3; i < jpeg.size() - 2; ++i)
     jpeg_garbled[i] = 0xFF;
@@ -94,6 +96,9 @@ TEST(ImageSource, GivesAnEmptyResultForBadInput) {
        std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + jpeg.size() / 2),
        "the JPEG data is truncated or damaged ("},
       {"jpeg garbled", jpeg_garbled, "the JPEG data is truncated or damaged ("},
+      {"jpeg cmyk", jpeg_cmyk,
+       "a CMYK JPEG, whose colours the decoder does not convert (it takes "
+       "greyscale, RGB and YCbCr ones)"},
       {"png truncated",
        std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2),
        "the PNG data is truncated or damaged ("},

@@ -23,14 +23,15 @@ std::vector<uint8_t> MakePattern(int width, int height, int channels) {
 }
 
 std::vector<uint8_t> EncodeJpeg(const std::vector<uint8_t>& pixels, int width,
-                                int height, int quality) {
+                                int height, int quality, bool cmyk) {
   tjhandle handle = tjInitCompress();
   if (!handle) return {};
   unsigned char* jpeg = nullptr;
   unsigned long size = 0;
   std::vector<uint8_t> result;
-  if (tjCompress2(handle, pixels.data(), width, 0, height, TJPF_RGB, &jpeg,
-                  &size, TJSAMP_444, quality, TJFLAG_ACCURATEDCT) == 0) {
+  if (tjCompress2(handle, pixels.data(), width, 0, height,
+                  cmyk ? TJPF_CMYK : TJPF_RGB, &jpeg, &size, TJSAMP_444,
+                  quality, TJFLAG_ACCURATEDCT) == 0) {
     result.assign(jpeg, jpeg + size);
   }
   tjFree(jpeg);

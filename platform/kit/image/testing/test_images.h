@@ -16,9 +16,10 @@ namespace image_testing {
 std::vector<uint8_t> MakePattern(int width, int height, int channels);
 
 // Returns a baseline JPEG of RGB `pixels` at `quality` (1..100) without
-// chroma subsampling; empty on failure.
+// chroma subsampling; empty on failure. With `cmyk`, `pixels` hold four
+// channels and the JPEG is a CMYK one.
 std::vector<uint8_t> EncodeJpeg(const std::vector<uint8_t>& pixels, int width,
-                                int height, int quality);
+                                int height, int quality, bool cmyk = false);
 
 // Returns a PNG of `pixels` with `channels` 3 (RGB) or 4 (RGBA); empty on
 // failure.
