@@ -6,7 +6,7 @@
 #   host_test.sh path/to/host
 set -uo pipefail
 
-HOST=$1
+HOST=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 DIR=$(mktemp -d)
 trap 'rm -rf "$DIR"' EXIT
 export XDG_CACHE_HOME=$DIR/cache
@@ -17,12 +17,14 @@ fail() {
   FAILURES=$((FAILURES + 1))
 }
 
-# run NAME WANT_STATUS ARGS...: runs the host into $DIR/NAME.out and .err.
+# run NAME WANT_STATUS ARGS...: runs the host into $DIR/NAME.out and .err,
+# through the command PREFIX when that is set.
+PREFIX=()
 run() {
   local name=$1 want=$2
   shift 2
-  "$HOST" --output_dir="$DIR/out" --pano_width=512 --tile_size=128 \
-    --frame_rate=200 --timeout_seconds=30 "$@" \
+  "${PREFIX[@]}" "$HOST" --output_dir="$DIR/out" --pano_width=512 \
+    --tile_size=128 --frame_rate=200 --timeout_seconds=30 "$@" \
     >"$DIR/$name.out" 2>"$DIR/$name.err"
   local status=$?
   [ "$status" -eq "$want" ] ||
@@ -84,6 +86,54 @@ run again 0
 grep -q '^generated ' "$DIR/again.out" &&
   fail "again: the panorama of the first run was generated anew"
 
+run again_wider 0 --pano_width=1024
+expect again_wider out "^--pano_width is not used: $DIR/out/generated_pano.jpg is there from an earlier run"
+
+# Output that cannot be written ends the run with status 6 and the reason,
+# and leaves no temporary file behind. A file-size limit (in KiB) stands in
+# for a full disk: the certificate fits in 10 KiB, the generated panorama in
+# 100 KiB, a frame image does not.
+# no_temporary_files NAME FOLDER: FOLDER holds no hidden file.
+no_temporary_files() {
+  local hidden
+  hidden=$(find "$2" -name '.*' -type f)
+  [ -z "$hidden" ] || fail "$1: temporary files left: $hidden"
+}
+while IFS='|' read -r name blocks file; do
+  PREFIX=(bash -c 'ulimit -f "$1" && shift && exec "$@"' _ "$blocks")
+  run "$name" 6 --output_dir="$DIR/$name"
+  PREFIX=()
+  expect "$name" err "^host: cannot write $DIR/$name/$file: File too large$"
+  grep -q '^output in ' "$DIR/$name.out" &&
+    fail "$name: the run says it ended well"
+  no_temporary_files "$name" "$DIR/$name"
+done <<'END'
+pano_too_large|10|generated_pano.jpg
+frame_too_large|100|frame_first_tile.png
+END
+
+mkdir -p "$DIR/certificate_folder/endpoint_ca.pem"
+run certificate_folder 6 --output_dir="$DIR/certificate_folder"
+expect certificate_folder err "^host: cannot write $DIR/certificate_folder/endpoint_ca.pem: Is a directory$"
+
+# A disk that fills up between the frames, on a small tmpfs mounted in a
+# mount namespace of the test's own: the first frame image is written, the
+# second is not.
+if [ "$(id -u)" -eq 0 ]; then NAMESPACE=(unshare --mount)
+else NAMESPACE=(unshare --user --map-root-user --mount); fi
+if "${NAMESPACE[@]}" true 2>/dev/null; then
+  mkdir -p "$DIR/small_disk"
+  PREFIX=("${NAMESPACE[@]}" bash -c \
+    'mount -t tmpfs -o size=1000k tmpfs "$1" && cd "$1" && shift && exec "$@"' \
+    _ "$DIR/small_disk")
+  run small_disk 6 --output_dir=.
+  PREFIX=()
+  expect small_disk out '^frame image \./frame_first_tile\.png$'
+  expect small_disk err '^host: cannot write \./frame_all_tiles\.png: No space left on device$'
+else
+  echo "SKIP: small_disk: no mount namespace can be made here"
+fi
+
 run missing_pano 4 --pano="$DIR/no_such.jpg"
 expect missing_pano err "^host: cannot read $DIR/no_such.jpg: No such file or directory$"
 
@@ -132,7 +182,25 @@ eye_distance_zero|viewer standard|virtual_eye_to_screen_distance|0|must be great
 fov_right_angle|viewer standard|max_fov|40 90 40 40|must be greater than 0 and less than 90, not 90
 border_negative|phone compact|border|-0.003|must be from 0 to 0.1, not -0.003
 distortion_huge|viewer standard|distortion|0.441 1e30|must be from -10 to 10, not 1e30
+distortion_folding|viewer standard|distortion|-2 0|must make a lens that grows over its widest field of view, not -2 0 \(it turns back at 15\.2 degrees from its centre, inside 49\.9\)
+distortion_folding_early|viewer standard|distortion|-10 -10|must make a lens that grows over its widest field of view, not -10 -10 \(it turns back at 6\.8 degrees from its centre, inside 49\.9\)
 END
+
+# Values within their ranges whose display geometry comes out empty are
+# refused at their preset's header, naming what came out empty.
+while IFS='|' read -r name key value message; do
+  sed "/^\[viewer standard\]/,/^\[/ s/^$key = .*/$key = $value/" "$SETTINGS" \
+    >"$DIR/$name.ini"
+  line=$(grep -n '^\[viewer standard\]$' "$DIR/$name.ini" | cut -d: -f1)
+  run "$name" 3 --settings="$DIR/$name.ini"
+  expect "$name" err "^host: $DIR/$name.ini:$line: \[viewer standard\] on \[phone compact\]: $message"
+done <<'END'
+eye_distance_tiny|virtual_eye_to_screen_distance|1e-45|the left eye's field of view comes out empty \(left -90\.00 
+fov_tiny|max_fov|1e-30 1e-30 1e-30 1e-30|the left eye's viewport comes out empty \(0 x 0 pixels\)$
+END
+
+run settings_folder 3 --settings="$DIR"
+expect settings_folder err "^host: cannot read $DIR: not a regular file$"
 
 run unknown_viewer 3 --viewer=none
 expect unknown_viewer err '^host: .*: no viewer preset "none" \(there are: standard, wide\)$'
@@ -144,6 +212,9 @@ grep -q '^== panorama' "$DIR/unreachable_endpoint.out" &&
 
 run plain_http_endpoint 2 --log_url=http://127.0.0.1:1/log
 expect plain_http_endpoint err '^host: --log_url must be an https URL'
+
+run endpoint_bad_port 2 --log_url=https://127.0.0.1:99999/log
+expect endpoint_bad_port err '^host: --log_url is not a valid https URL \(look at its host and port\): "https://127\.0\.0\.1:99999/log"$'
 
 run stray_argument 2 stray
 expect stray_argument err '^host: unexpected argument "stray"'
