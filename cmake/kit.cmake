@@ -63,10 +63,31 @@ if(KIT_FUZZ)
   set(KIT_FUZZ_SECONDS 600 CACHE STRING "Run time of each fuzz_<name> target")
 endif()
 
+# The environment of every test, so that `ctest -R <test>` in any build tree
+# runs a test as CI does.
+#
 # Every test runs without Mesa's shader disk cache: its writer thread ends in
 # an exit handler while LeakSanitizer's exit check walks the threads, which
 # then crashes now and then; tests keep no cache anyway.
 set(KIT_TEST_ENVIRONMENT MESA_SHADER_CACHE_DISABLE=true)
+# Mesa's OpenGL ES driver, which the graphics tests draw with, is not built
+# with the sanitizers: its leaks and its threads are exempted by these files.
+set(_kit_mesa_suppressions ${PROJECT_SOURCE_DIR}/platform/nacre/gfx/sanitizers)
+if("address" IN_LIST KIT_SANITIZE)
+  list(APPEND KIT_TEST_ENVIRONMENT
+       ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+       LSAN_OPTIONS=suppressions=${_kit_mesa_suppressions}/mesa.lsan.supp)
+endif()
+if("undefined" IN_LIST KIT_SANITIZE)
+  list(APPEND KIT_TEST_ENVIRONMENT
+       UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+endif()
+if("thread" IN_LIST KIT_SANITIZE)
+  # llvmpipe's rasterizer threads run generated code, whose frames no
+  # suppression can name: the driver draws on the calling thread here.
+  list(APPEND KIT_TEST_ENVIRONMENT LP_NUM_THREADS=0
+       "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${_kit_mesa_suppressions}/mesa.tsan.supp")
+endif()
 
 set_property(GLOBAL PROPERTY KIT_MODULES "")
 set_property(GLOBAL PROPERTY KIT_THREADED_TESTS "")
@@ -99,10 +120,14 @@ function(_kit_configure_target name)
   set(include_dirs $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
                    $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}>
                    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  # The headers need C++17, in this tree and in a host built against the
+  # installed kit, whatever the host's compiler takes by default.
   if(type STREQUAL "INTERFACE_LIBRARY")
     target_include_directories(${name} INTERFACE ${include_dirs})
+    target_compile_features(${name} INTERFACE cxx_std_17)
   else()
     target_include_directories(${name} PUBLIC ${include_dirs})
+    target_compile_features(${name} PUBLIC cxx_std_17)
     target_compile_options(${name} PRIVATE ${KIT_WARNING_FLAGS})
     if(KIT_LOG_TO_STDERR)
       target_compile_definitions(${name} PRIVATE NACRE_LOG_TO_STDERR=1)
@@ -159,8 +184,21 @@ function(kit_test name)
   endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES LABELS ${label} ENVIRONMENT ${KIT_TEST_ENVIRONMENT}
+    PROPERTIES LABELS ${label}
+    TEST_LIST kit_tests_${name}
     DISCOVERY_TIMEOUT 60)
+  # gtest_discover_tests passes a list property on as separate values: the
+  # environment is set on the discovered tests by a file CTest reads after
+  # the discovery's own.
+  set(environment_file
+      ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+  file(GENERATE OUTPUT ${environment_file} CONTENT
+"if(kit_tests_${name})
+  set_tests_properties(\${kit_tests_${name}} PROPERTIES ENVIRONMENT
+                       \"${KIT_TEST_ENVIRONMENT}\")
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
 endfunction()
 
 function(kit_bench name)
@@ -209,7 +247,8 @@ function(kit_fuzz name)
     _kit_configure_target(${name}_replay)
     add_test(NAME ${name}_corpus_replay
              COMMAND ${name}_replay ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_CORPUS})
-    set_tests_properties(${name}_corpus_replay PROPERTIES LABELS fuzz)
+    set_tests_properties(${name}_corpus_replay PROPERTIES LABELS fuzz
+                         ENVIRONMENT "${KIT_TEST_ENVIRONMENT}")
   endif()
 endfunction()
 
