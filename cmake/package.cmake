@@ -10,8 +10,10 @@
 #   find_package(CorvalaKit CONFIG REQUIRED)
 #   target_link_libraries(app PRIVATE Corvala::corvala)  # or Corvala::<module>
 #
-# The imported targets carry their include directory, their links to each
-# other and to the Debian packages they need, which the package finds again.
+# The imported targets carry their include directory, the C++17 their
+# headers need, their links to each other and to the Debian packages they
+# need, which the package finds again. The package's version is the
+# project's (CorvalaKitConfigVersion.cmake).
 
 include(GNUInstallDirs)
 
@@ -118,6 +120,12 @@ function(kit_install_package umbrella)
   list(JOIN finds "\n" KIT_PACKAGE_FINDS)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/CorvalaKitConfig.cmake.in
                  ${PROJECT_BINARY_DIR}/CorvalaKitConfig.cmake @ONLY)
+  # find_package(CorvalaKit 1.0) takes any 1.x release.
+  include(CMakePackageConfigHelpers)
+  write_basic_package_version_file(
+    ${PROJECT_BINARY_DIR}/CorvalaKitConfigVersion.cmake
+    COMPATIBILITY SameMajorVersion)
   install(FILES ${PROJECT_BINARY_DIR}/CorvalaKitConfig.cmake
+                ${PROJECT_BINARY_DIR}/CorvalaKitConfigVersion.cmake
           DESTINATION ${package_dir})
 endfunction()
