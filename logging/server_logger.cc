@@ -64,19 +64,6 @@ bool IsValidHost(const std::string& host) {
          });
 }
 
-std::string BuildHarlixUrl() {
-  std::string host = CORVALA_DEFAULT_LOG_HOST;
-  if (const char* override_host = std::getenv("CORVALA_LOG_HOST")) {
-    if (IsValidHost(override_host)) {
-      host = override_host;
-    } else if (*override_host != '\0') {
-      LOG(WARNING) << "ServerLogger: ignoring CORVALA_LOG_HOST=\""
-                   << override_host << "\": not a host";
-    }
-  }
-  return "https://" + host + "/log";
-}
-
 int64_t WallClockMilliseconds() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::system_clock::now().time_since_epoch())
@@ -121,7 +108,21 @@ class ServerLogger::Lifeline {
   bool alive_ GUARDED_BY(mu_) = true;
 };
 
-const std::string ServerLogger::kHarlixUrl = BuildHarlixUrl();
+const std::string ServerLogger::kHarlixUrl =
+    HarlixUrlFor(std::getenv("CORVALA_LOG_HOST"));
+
+std::string ServerLogger::HarlixUrlFor(const char* override_host) {
+  std::string host = CORVALA_DEFAULT_LOG_HOST;
+  if (override_host != nullptr) {
+    if (IsValidHost(override_host)) {
+      host = override_host;
+    } else if (*override_host != '\0') {
+      LOG(WARNING) << "ServerLogger: ignoring CORVALA_LOG_HOST=\""
+                   << override_host << "\": not a host";
+    }
+  }
+  return "https://" + host + "/log";
+}
 
 ServerLogger::ServerLogger()
     : ServerLogger(std::make_shared<TaskLoop>(),

@@ -130,6 +130,10 @@ class ServerLogger {
   // Returns the two-letter language code of a locale name ("en-US" -> "en"),
   // or empty.
   static std::string SanitizeLanguage(const std::string& language);
+  // Returns kHarlixUrl for the environment's host override `override_host`
+  // (null when not set); an override that is not a host is logged and left
+  // unused.
+  static std::string HarlixUrlFor(const char* override_host);
   // Returns the task that runs LogAsync while this logger lives.
   TaskLoop::Task UploadTask();
 

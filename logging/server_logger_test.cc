@@ -31,6 +31,9 @@ class ServerLoggerPeer {
   static std::string SanitizeLanguage(const std::string& language) {
     return ServerLogger::SanitizeLanguage(language);
   }
+  static std::string HarlixUrlFor(const char* override_host) {
+    return ServerLogger::HarlixUrlFor(override_host);
+  }
 };
 
 namespace {
@@ -694,6 +697,35 @@ TEST(ServerLogger, SanitizeLanguageKeepsTwoLetterLanguageCodes) {
 TEST(ServerLogger, EndpointHostComesFromTheEnvironment) {
   EXPECT_EQ(ServerLogger::kHarlixUrl,
             "https://127.0.0.1:" + std::to_string(environment.port()) + "/log");
+}
+
+// Only a host name or address, with a port or not, replaces the build's
+// host: anything else could steer the upload's URL.
+TEST(ServerLogger, AHostOverrideThatIsNotAHostIsIgnored) {
+  const std::string build_url = ServerLoggerPeer::HarlixUrlFor(nullptr);
+  struct Case {
+    const char* override_host;
+    std::string url;
+    bool warned;
+  };
+  const Case kCases[] = {
+      {"log.example.test:8443", "https://log.example.test:8443/log", false},
+      {"[::1]:443", "https://[::1]:443/log", false},
+      {"", build_url, false},
+      {"user@evil.example", build_url, true},
+      {"evil.example/x?", build_url, true},
+      {"evil.example#", build_url, true},
+      {"evil example", build_url, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.override_host);
+    ScopedLogCapture log;
+    EXPECT_EQ(ServerLoggerPeer::HarlixUrlFor(c.override_host), c.url);
+    EXPECT_EQ(log.Contains(LogSeverity::kWarning,
+                           "ServerLogger: ignoring CORVALA_LOG_HOST=\"" +
+                               std::string(c.override_host) + "\": not a host"),
+              c.warned);
+  }
 }
 
 TEST_F(ServerLoggerTest, DestroyingWithAnUploadQueuedLeavesTheTaskHarmless) {
