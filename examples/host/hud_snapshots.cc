@@ -82,7 +82,8 @@ bool ShowHudMessage(const std::string& text, const std::string& output_dir,
     const std::string path = output_dir + "/" + moment.file;
     if (std::string why;
         !WritePNG(SnapshotView(window, kSnapshotScale), path, &why)) {
-      *error = "cannot write the snapshot " + path + ": " + why;
+      *error = "cannot write the snapshot " + path;
+      error->append(": ").append(why);
       return false;
     }
     paths->push_back(path);
