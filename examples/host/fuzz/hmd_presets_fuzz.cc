@@ -1,8 +1,9 @@
 // Fuzzes the example host's settings reader with any text. A text is either
 // refused with a message that says where, or gives presets from which the
-// display geometry and its report are computed; under the sanitizers no
-// value that the reader accepts may lead to undefined behaviour there (an
-// out-of-range float-to-int conversion, an int overflow).
+// display geometry (with a render target of at least a pixel) and its report
+// are computed; under the sanitizers no value that the reader accepts may
+// lead to undefined behaviour there (an out-of-range float-to-int
+// conversion, an int overflow).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const lumo::CompositeHmd hmd(preset->viewer, preset->phone);
+  // An accepted preset draws something: a render target of at least a pixel.
+  const nacre::Vector<2, int> target = hmd.GetRecommendedRenderTargetSize();
+  if (target[0] <= 0 || target[1] <= 0) std::abort();
   std::ostringstream report;
   host::PrintHmdReport(hmd, report);
   return 0;
