@@ -90,46 +90,60 @@ run again_wider 0 --pano_width=1024
 expect again_wider out "^--pano_width is not used: $DIR/out/generated_pano.jpg is there from an earlier run"
 
 # Output that cannot be written ends the run with status 6 and the reason,
-# and leaves no temporary file behind. A file-size limit (in KiB) stands in
-# for a full disk: the certificate fits in 10 KiB, the generated panorama in
-# 100 KiB, a frame image does not.
+# and leaves no temporary file behind.
 # no_temporary_files NAME FOLDER: FOLDER holds no hidden file.
 no_temporary_files() {
   local hidden
   hidden=$(find "$2" -name '.*' -type f)
   [ -z "$hidden" ] || fail "$1: temporary files left: $hidden"
 }
-while IFS='|' read -r name blocks file; do
-  PREFIX=(bash -c 'ulimit -f "$1" && shift && exec "$@"' _ "$blocks")
+# ended_badly NAME: the run did not say that it ended well.
+ended_badly() {
+  grep -q '^output in ' "$DIR/$1.out" && fail "$1: the run says it ended well"
+}
+
+# A file-size limit of 10 KiB: the certificate fits, the generated panorama
+# does not.
+PREFIX=(bash -c 'ulimit -f 10 && exec "$@"' _)
+run pano_too_large 6 --output_dir="$DIR/pano_too_large"
+PREFIX=()
+expect pano_too_large err "^host: cannot write $DIR/pano_too_large/generated_pano.jpg: File too large$"
+ended_badly pano_too_large
+no_temporary_files pano_too_large "$DIR/pano_too_large"
+
+# A folder where a file is to go.
+while IFS='|' read -r name file; do
+  mkdir -p "$DIR/$name/$file"
   run "$name" 6 --output_dir="$DIR/$name"
-  PREFIX=()
-  expect "$name" err "^host: cannot write $DIR/$name/$file: File too large$"
-  grep -q '^output in ' "$DIR/$name.out" &&
-    fail "$name: the run says it ended well"
+  expect "$name" err "^host: cannot write $DIR/$name/$file: Is a directory$"
+  ended_badly "$name"
   no_temporary_files "$name" "$DIR/$name"
 done <<'END'
-pano_too_large|10|generated_pano.jpg
-frame_too_large|100|frame_first_tile.png
+certificate_folder|endpoint_ca.pem
+frame_folder|frame_all_tiles.png
 END
+expect frame_folder out "^frame image $DIR/frame_folder/frame_first_tile\.png$"
 
-mkdir -p "$DIR/certificate_folder/endpoint_ca.pem"
-run certificate_folder 6 --output_dir="$DIR/certificate_folder"
-expect certificate_folder err "^host: cannot write $DIR/certificate_folder/endpoint_ca.pem: Is a directory$"
-
-# A disk that fills up between the frames, on a small tmpfs mounted in a
-# mount namespace of the test's own: the first frame image is written, the
-# second is not.
+# A disk that fills up between the frames: a tmpfs, mounted in a mount
+# namespace of the test's own, with room for what the main run wrote before
+# its second frame image and half of that image (frame images differ in size
+# from platform to platform). The first frame is written, the second is not.
+page=$(getconf PAGESIZE)
+pages() { echo $((($(stat -c %s "$DIR/out/$1") + page - 1) / page)); }
+room=$(($(pages endpoint_ca.pem) + $(pages generated_pano.jpg) +
+  $(pages frame_first_tile.png) + $(pages frame_all_tiles.png) / 2))
 if [ "$(id -u)" -eq 0 ]; then NAMESPACE=(unshare --mount)
 else NAMESPACE=(unshare --user --map-root-user --mount); fi
 if "${NAMESPACE[@]}" true 2>/dev/null; then
   mkdir -p "$DIR/small_disk"
   PREFIX=("${NAMESPACE[@]}" bash -c \
-    'mount -t tmpfs -o size=1000k tmpfs "$1" && cd "$1" && shift && exec "$@"' \
-    _ "$DIR/small_disk")
+    'mount -t tmpfs -o "size=$1" tmpfs "$2" && cd "$2" && shift 2 && exec "$@"' \
+    _ "$((room * page))" "$DIR/small_disk")
   run small_disk 6 --output_dir=.
   PREFIX=()
   expect small_disk out '^frame image \./frame_first_tile\.png$'
   expect small_disk err '^host: cannot write \./frame_all_tiles\.png: No space left on device$'
+  ended_badly small_disk
 else
   echo "SKIP: small_disk: no mount namespace can be made here"
 fi
