@@ -396,8 +396,10 @@ TEST_F(NoticeDeskTest, TheOverlayLeavesAnOverlayWindowThatIsNotTheKeyWindow) {
   EXPECT_FALSE(first->overlayView()->accessibilityViewIsModal());
 }
 
+// Before 8.0 the overlay window turns its container when it hears of the
+// turn, and the manager's overlay view hears of it before or after the
+// window, as the two were made.
 TEST_F(NoticeDeskTest, ARotationReportsWhereTheShownHUDNowIs) {
-  MakeOverlayWindow();
   std::vector<std::shared_ptr<NSDictionary>> reports;
   auto observer = New<NSObject>();
   NSNotificationCenter::defaultCenter()->addObserver(
@@ -406,21 +408,44 @@ TEST_F(NoticeDeskTest, ARotationReportsWhereTheShownHUDNowIs) {
         reports.push_back(notification->userInfo());
       },
       PVXOverlayDidChangeNotification, nullptr);
-  PVXNoticeDesk::showMessage(Message("Turning", std::nullopt, 5));
-  RunTo(1);
-  ASSERT_EQ(Shown(), "Turning");
-  reports.clear();
+  const struct {
+    const char* system_version;
+    bool manager_first;
+  } kCases[] = {{"9.3", true}, {"9.3", false}, {"7.1", true}, {"7.1", false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.system_version) +
+                 (c.manager_first ? ", manager first" : ", window first"));
+    PlatformSettings::Current().system_version = c.system_version;
+    UIApplication::sharedApplication()->setStatusBarOrientation(
+        UIInterfaceOrientationPortrait, false);
+    if (c.manager_first) PVXNoticeDeskInternal::ResetSharedInstanceForTesting();
+    std::shared_ptr<PVXOverlayWindow> window = MakeOverlayWindow();
+    if (!c.manager_first) {
+      PVXNoticeDeskInternal::ResetSharedInstanceForTesting();
+    }
+    PVXNoticeDesk::showMessage(Message("Turning", std::nullopt, 5));
+    RunTo(MainRunLoop::Get().now_seconds() + 1);
+    ASSERT_EQ(Shown(), "Turning");
+    reports.clear();
 
-  UIApplication::sharedApplication()->setStatusBarOrientation(
-      UIInterfaceOrientationLandscapeRight, true);
-  ASSERT_EQ(reports.size(), 1u);
-  // The HUD spans the bottom of the 667-point-wide interface; in the
-  // portrait-up device's space that bottom edge is the left edge.
-  const CGFloat height = Desk()->currentHUD()->bounds().size.height;
-  EXPECT_EQ(reports[0]->objectForKeyAs<NSValue>("frame")->CGRectValue(),
-            CGRectMake(0, 0, height, 667));
-  EXPECT_EQ(reports[0]->objectForKeyAs<NSNumber>("duration")->doubleValue(),
-            0.4);
+    UIApplication::sharedApplication()->setStatusBarOrientation(
+        UIInterfaceOrientationLandscapeRight, true);
+    ASSERT_EQ(reports.size(), 1u);
+    // The HUD spans the bottom of the 667-point-wide interface; in the
+    // portrait-up device's space that bottom edge is the left edge.
+    const CGFloat height = Desk()->currentHUD()->bounds().size.height;
+    const CGRect frame =
+        reports[0]->objectForKeyAs<NSValue>("frame")->CGRectValue();
+    EXPECT_NEAR(frame.origin.x, 0, 1e-3);
+    EXPECT_NEAR(frame.origin.y, 0, 1e-3);
+    EXPECT_NEAR(frame.size.width, height, 1e-3);
+    EXPECT_NEAR(frame.size.height, 667, 1e-3);
+    EXPECT_EQ(reports[0]->objectForKeyAs<NSNumber>("duration")->doubleValue(),
+              0.4);
+    RunTo(MainRunLoop::Get().now_seconds() + 10);
+    EXPECT_EQ(Shown(), "");
+    window->setHidden(true);
+  }
   NSNotificationCenter::defaultCenter()->removeObserver(observer.get());
 }
 
