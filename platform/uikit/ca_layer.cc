@@ -680,10 +680,19 @@ void CALayer::RenderShadow(CGContextRef context) const {
                                         nullptr);
   }
   if (!shape) return;
-  DrawBlurredShadow(context->cairo(), *shape, shadow_offset_, shadow_radius_,
+  cairo_t* cr = context->cairo();
+  cairo_save(cr);
+  if (masks_to_bounds_) {
+    // Masking to the bounds clips the shadow too, which mostly hides it.
+    cairo_new_path(cr);
+    AddRoundedBounds(cr, bounds_, corner_radius_);
+    cairo_clip(cr);
+  }
+  DrawBlurredShadow(cr, *shape, shadow_offset_, shadow_radius_,
                     shadow_color_->red(), shadow_color_->green(),
                     shadow_color_->blue(),
                     shadow_color_->alpha() * shadow_opacity_);
+  cairo_restore(cr);
 }
 
 bool CALayer::HasDrawableGeometry() const {

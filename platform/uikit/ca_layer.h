@@ -80,6 +80,8 @@ class CALayer : public NSObject {
   virtual void setHidden(bool hidden);
   float opacity() const { return opacity_; }
   virtual void setOpacity(float opacity);
+  // True: the content, the sublayers and the shadow are clipped to the
+  // (rounded) bounds.
   bool masksToBounds() const { return masks_to_bounds_; }
   void setMasksToBounds(bool masks) { masks_to_bounds_ = masks; }
   const CGColorRef& backgroundColor() const { return background_color_; }

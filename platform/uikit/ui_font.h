@@ -42,6 +42,7 @@ class UIFont : public NSObject {
   int weight_ = 400;
 };
 
+// Left and right hold whatever the direction of the text.
 enum NSTextAlignment : NSInteger {
   NSTextAlignmentLeft = 0,
   NSTextAlignmentCenter = 1,
@@ -59,7 +60,9 @@ struct TextStyle {
 
 // Returns the size `text` takes when wrapped to `width` (0 or less, or
 // huge: no wrapping), rounded up to whole points. Runs carry
-// NSFontAttributeName (UIFont) and NSForegroundColorAttributeName (UIColor).
+// NSFontAttributeName (UIFont) and NSForegroundColorAttributeName (UIColor);
+// a character that a run's byte range splits takes the attributes of the
+// run that holds its last byte.
 CGSize MeasureText(const NSAttributedString& text, const TextStyle& style,
                    CGFloat width);
 // Draws `text` into `rect` of `context`, wrapped to the rectangle's width
