@@ -181,6 +181,23 @@ TEST(UIButton, SizesToItsTitleAndImageAndSendsActions) {
   button->sendActionsForControlEvents(UIControlEventTouchUpInside);
 }
 
+TEST(UIButton, ATitleTooWideForTheButtonLosesItsMiddle) {
+  uikit_testing::ScopedToolkitReset reset;
+  auto parent = New<UIView>();
+  parent->setFrame(CGRectMake(0, 0, 200, 30));
+  auto button = UIButton::buttonWithType(UIButtonTypeCustom);
+  button->setTitle("Choose who may see the album", UIControlStateNormal);
+  button->setTitleColor(UIColor::blackColor(), UIControlStateNormal);
+  button->setFrame(CGRectMake(70, 0, 60, 30));
+  parent->addSubview(button);
+  const auto [first, last] = InkColumns(*SnapshotView(parent, 1), 0);
+  EXPECT_GE(first, 70u);
+  EXPECT_LE(last, 130u);
+  EXPECT_GT(last - first, 40u) << "it fills the button";
+  EXPECT_GT(button->sizeThatFits(CGSizeZero).width, 150)
+      << "while it fits the whole title";
+}
+
 // A small view tree with what the kit's screens use: a window background, a
 // rounded card with a shadow, text, an even-odd shape layer, a tinted
 // template image, a faded view and a clipped child.

@@ -111,7 +111,10 @@ void Prepare(PangoLayout* layout, const NSAttributedString& text,
   pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
   if (style.number_of_lines > 0) {
     pango_layout_set_height(layout, -static_cast<int>(style.number_of_lines));
-    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    pango_layout_set_ellipsize(
+        layout, style.line_break_mode == NSLineBreakByTruncatingMiddle
+                    ? PANGO_ELLIPSIZE_MIDDLE
+                    : PANGO_ELLIPSIZE_END);
   }
   pango_layout_set_alignment(
       layout, style.alignment == NSTextAlignmentCenter  ? PANGO_ALIGN_CENTER
@@ -185,7 +188,9 @@ std::shared_ptr<UIFont> UIFont::fontWithSize(CGFloat size) const {
 
 CGFloat UIFont::lineHeight() const {
   return MeasureText(*NSAttributedString::attributedStringWithString("Ag"),
-                     {fontWithSize(size_), nullptr, NSTextAlignmentLeft, 1}, 0)
+                     {fontWithSize(size_), nullptr, NSTextAlignmentLeft, 1,
+                      NSLineBreakByTruncatingTail},
+                     0)
       .height;
 }
 

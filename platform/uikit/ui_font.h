@@ -49,13 +49,21 @@ enum NSTextAlignment : NSInteger {
   NSTextAlignmentRight = 2,
 };
 
+// Where text that does not fit its last line is cut for the ellipsis.
+enum NSLineBreakMode : NSInteger {
+  NSLineBreakByTruncatingTail = 4,
+  NSLineBreakByTruncatingMiddle = 5,
+};
+
 // What a piece of text looks like where its attributes say nothing: the
-// base font and colour, alignment, and how many lines it may take (0: any).
+// base font and colour, alignment, how many lines it may take (0: any) and
+// where the last of them is cut when the text needs more.
 struct TextStyle {
   std::shared_ptr<UIFont> font;
   std::shared_ptr<UIColor> color;
   NSTextAlignment alignment = NSTextAlignmentLeft;
   NSInteger number_of_lines = 0;
+  NSLineBreakMode line_break_mode = NSLineBreakByTruncatingTail;
 };
 
 // Returns the size `text` takes when wrapped to `width` (0 or less, or
