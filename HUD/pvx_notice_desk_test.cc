@@ -19,6 +19,7 @@
 #include "platform/uikit/ui_application.h"
 #include "platform/uikit/ui_view_controller.h"
 #include "platform/uikit_kit/pvx_keyboard_watcher.h"
+#include "platform/uikit_kit/pvx_message_view.h"
 #include "platform/uikit_kit/testing/kit_reset.h"
 
 namespace {
@@ -461,6 +462,31 @@ TEST_F(NoticeDeskTest, WithoutAWindowAMessageStillRunsItsCourse) {
 TEST_F(NoticeDeskTest, BottomOffsetOnTheMainThreadAppliesAtOnce) {
   PVXNoticeDesk::setBottomOffset(50);
   EXPECT_EQ(Desk()->overlayView()->bottomOffset(), 50);
+}
+
+TEST_F(NoticeDeskTest, ALongMessageKeepsItsActionInTheHUDAndInReach) {
+  auto window = MakeOverlayWindow();
+  auto message = Message(
+      "Your photos are being uploaded to the shared album, which may take a "
+      "while on a slow connection; keep the app open until it is done",
+      std::nullopt, 8);
+  message->setActions({Action("UNDO")});
+  PVXNoticeDesk::showMessage(message);
+  RunTo(1);
+  auto hud = ObjectAs<PVXHUDMessageViewDefault>(Desk()->currentHUD());
+  ASSERT_NE(hud, nullptr);
+  const CGRect in_window = hud->convertRectToView(hud->bounds(), window);
+  EXPECT_EQ(in_window, CGRectMake(0, 667 - 80, 375, 80));
+  ASSERT_EQ(hud->actionButtons().size(), 1u);
+  const std::shared_ptr<UIButton> button = hud->actionButtons()[0];
+  const CGRect button_in_window =
+      button->convertRectToView(button->bounds(), window);
+  EXPECT_GE(CGRectGetMinX(button_in_window), CGRectGetMinX(in_window));
+  EXPECT_LE(CGRectGetMaxX(button_in_window), CGRectGetMaxX(in_window));
+  EXPECT_LE(CGRectGetMaxY(button_in_window), CGRectGetMaxY(in_window));
+  const CGPoint tap = {CGRectGetMidX(button_in_window),
+                       CGRectGetMidY(button_in_window)};
+  EXPECT_EQ(window->hitTest(tap, nullptr), button);
 }
 
 TEST_F(NoticeDeskTest, SnapshotOfAMessageAboveTheKeyboard) {
