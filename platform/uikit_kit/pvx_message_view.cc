@@ -1,8 +1,8 @@
 #include "platform/uikit_kit/pvx_message_view.h"
 
 #include <algorithm>
-#include <limits>
 #include <utility>
+#include <vector>
 
 #include "platform/uikit/cg_context.h"
 #include "platform/uikit/run_loop.h"
@@ -48,6 +48,7 @@ void ShareWidth(CGFloat room, std::vector<CGFloat>* widths) {
     left -= w;
     --sharing;
   }
+  if (sharing == 0) return;  // Only rounding made the total too wide.
   const CGFloat share = left / static_cast<CGFloat>(sharing);
   for (CGFloat& w : *widths) w = std::min(w, share);
 }
