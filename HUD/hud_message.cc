@@ -1,5 +1,6 @@
 #include "HUD/hud_message.h"
 
+#include <cmath>
 #include <utility>
 
 #include "platform/uikit/ui_font.h"
@@ -90,6 +91,9 @@ PVXHUDMessage::displayedActions() const {
 }
 
 void PVXHUDMessage::setDuration(double duration) {
+  // A NaN or infinite duration would reach the timer's conversion to whole
+  // nanoseconds; the message keeps the duration it had.
+  if (!std::isfinite(duration)) return;
   duration_ =
       duration > PVXHUDMessageDurationMax ? PVXHUDMessageDurationMax : duration;
 }

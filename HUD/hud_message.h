@@ -141,7 +141,8 @@ class PVXHUDMessage : public NSObject,
 
   // Seconds on screen for a message dismissed by the timer.
   double duration() const { return duration_; }
-  // Stores `duration`, capped at PVXHUDMessageDurationMax (no lower bound).
+  // Stores `duration`, capped at PVXHUDMessageDurationMax (no lower bound);
+  // a NaN or infinite one is ignored.
   void setDuration(double duration);
 
   // Runs once when the message has gone away, with whether the user's

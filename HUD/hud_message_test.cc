@@ -1,5 +1,6 @@
 #include "HUD/hud_message.h"
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,15 @@ TEST_F(HUDMessageTest, CapsTheDurationOnlyFromAbove) {
     SCOPED_TRACE(c.set);
     message->setDuration(c.set);
     EXPECT_EQ(message->duration(), c.want);
+  }
+  // A duration that is no number of seconds leaves the old one.
+  message->setDuration(3);
+  for (double bad : {std::numeric_limits<double>::quiet_NaN(),
+                     std::numeric_limits<double>::infinity(),
+                     -std::numeric_limits<double>::infinity()}) {
+    SCOPED_TRACE(bad);
+    message->setDuration(bad);
+    EXPECT_EQ(message->duration(), 3);
   }
 }
 

@@ -310,10 +310,13 @@ void PVXHUDOverlayView::updateHUDPositionWithKeyboardUserInfo(
 
 void PVXHUDOverlayView::layoutSubviews() {
   UIView::layoutSubviews();
-  // Before 8.0 the will-rotate notification has reported the turn already.
-  if (manual_layout_change_ || !(rotation_duration_ > 0) ||
-      SystemVersionBelow8()) {
-    return;
+  if (manual_layout_change_ || !(rotation_duration_ > 0)) return;
+  // Before 8.0 only the first layout pass of the turn reports it: the
+  // overlay window turns its container on the will-change notification,
+  // before or after this view hears it, and lays it out at once.
+  if (SystemVersionBelow8()) {
+    if (!rotation_report_pending_) return;
+    rotation_report_pending_ = false;
   }
   // The base layout placed the container only; the HUD inside it takes its
   // place after the turn when the container lays out, which must come
@@ -337,14 +340,19 @@ void PVXHUDOverlayView::willRotate(
   // a half turn.
   rotation_duration_ =
       IsLandscape(from) != IsLandscape(to) ? quarter_turn : 2 * quarter_turn;
-  if (SystemVersionBelow8()) handleRotation();
+  // The turn is reported by the layout pass that places the HUD after it,
+  // not here: before 8.0 the container may not have turned yet.
+  rotation_report_pending_ = SystemVersionBelow8();
 }
 
 void PVXHUDOverlayView::didRotate(
     const std::shared_ptr<NSNotification>& /*notification*/) {
   std::weak_ptr<PVXHUDOverlayView> weak = shared_as<PVXHUDOverlayView>();
   dispatch_async(dispatch_get_main_queue(), [weak] {
-    if (auto self = weak.lock()) self->rotation_duration_ = -1.0;
+    if (auto self = weak.lock()) {
+      self->rotation_duration_ = -1.0;
+      self->rotation_report_pending_ = false;
+    }
   });
 }
 

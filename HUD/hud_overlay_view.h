@@ -111,9 +111,11 @@ class PVXHUDOverlayView : public UIView, public CAAnimationDelegate {
       const std::shared_ptr<NSDictionary>& user_info);
 
   // The base layout; then, unless it is a manual one, reports a rotation
-  // under way.
+  // under way, with the HUD's place after the turn. Before system version
+  // 8.0 only the turn's first such pass reports it.
   void layoutSubviews() override;
-  // The status bar will change (or changed) orientation.
+  // The status bar will change (or changed) orientation. The turn is
+  // reported by the layout pass it causes, at every system version.
   void willRotate(const std::shared_ptr<NSNotification>& notification);
   void didRotate(const std::shared_ptr<NSNotification>& notification);
   // Reports the HUD's place with the rotation's duration.
@@ -139,6 +141,8 @@ class PVXHUDOverlayView : public UIView, public CAAnimationDelegate {
   std::shared_ptr<UIView> containing_view_;
   bool manual_layout_change_ = false;
   NSTimeInterval rotation_duration_ = 0;
+  // Before 8.0: a turn was announced and no layout pass has reported it.
+  bool rotation_report_pending_ = false;
 };
 
 #endif  // HUD_HUD_OVERLAY_VIEW_H_

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "HUD/overlay_window.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "platform/uikit/ns_value.h"
@@ -341,17 +342,75 @@ TEST_F(HUDOverlayViewTest, EscapeGestureDismissesTheHUDUserInitiated) {
   EXPECT_TRUE(hud->dismissals[0].user_initiated);
 }
 
-TEST_F(HUDOverlayViewTest, BeforeVersion8ARotationIsReportedAtOnce) {
+// Before 8.0 the overlay window turns its container on the will-change
+// notification, which reaches the window and the overlay view in the order
+// in which they were made; the report must give the place after the turn,
+// once, in either order.
+TEST_F(HUDOverlayViewTest, BeforeVersion8ARotationIsReportedOnceAfterTheTurn) {
   PlatformSettings::Current().system_version = "7.1";
-  ShowAndSettle(MakeHUD());
-  reports_.clear();
-  UIApplication::sharedApplication()->setStatusBarOrientation(
-      UIInterfaceOrientationPortraitUpsideDown, true);
-  ASSERT_EQ(reports_.size(), 1u);
-  EXPECT_EQ(reports_[0].duration, 0.8);
-  EXPECT_EQ(overlay_->rotationDuration(), 0.8);
-  MainRunLoop::Get().RunUntilIdle();
-  EXPECT_EQ(overlay_->rotationDuration(), -1.0);
+  enum class Host { kPlainWindow, kOverlayWindowFirst, kOverlayViewFirst };
+  // A 60-point HUD at the bottom of the turned container: upright, a half
+  // turn puts it along the top of the portrait screen and a quarter turn to
+  // landscape right along the left edge.
+  const struct {
+    const char* name;
+    Host host;
+    UIInterfaceOrientation to;
+    CGRect want;
+    double duration;
+  } kCases[] = {
+      {"plain window, half turn", Host::kPlainWindow,
+       UIInterfaceOrientationPortraitUpsideDown, CGRectMake(0, 607, 375, 60),
+       0.8},
+      {"overlay window made first, quarter turn", Host::kOverlayWindowFirst,
+       UIInterfaceOrientationLandscapeRight, CGRectMake(0, 0, 60, 667), 0.4},
+      {"overlay view made first, quarter turn", Host::kOverlayViewFirst,
+       UIInterfaceOrientationLandscapeRight, CGRectMake(0, 0, 60, 667), 0.4},
+      {"overlay view made first, half turn", Host::kOverlayViewFirst,
+       UIInterfaceOrientationPortraitUpsideDown, CGRectMake(0, 0, 375, 60),
+       0.8},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    UIApplication::sharedApplication()->setStatusBarOrientation(
+        UIInterfaceOrientationPortrait, false);
+    MainRunLoop::Get().RunUntilIdle();
+    std::shared_ptr<PVXOverlayWindow> window;
+    auto make_window = [&window] {
+      window = Alloc<PVXOverlayWindow>();
+      window->initWithFrame(UIScreen::mainScreen()->bounds());
+      window->makeKeyAndVisible();
+    };
+    std::shared_ptr<PVXHUDOverlayView> overlay = overlay_;
+    if (c.host == Host::kOverlayWindowFirst) make_window();
+    if (c.host != Host::kPlainWindow) {
+      overlay = Alloc<PVXHUDOverlayView>();
+      overlay->initWithFrame(UIScreen::mainScreen()->bounds(), watcher_);
+    }
+    if (c.host == Host::kOverlayViewFirst) make_window();
+    if (window) window->activateOverlay(overlay, UIWindowLevelNormal);
+    overlay->showHUDView(MakeHUD(60), true, nullptr);
+    MainRunLoop::Get().AdvanceBySeconds(0.2);
+    reports_.clear();
+
+    UIApplication::sharedApplication()->setStatusBarOrientation(c.to, true);
+    ASSERT_EQ(reports_.size(), 1u);
+    const CGRect got = reports_[0].frame;
+    EXPECT_NEAR(got.origin.x, c.want.origin.x, 1e-3);
+    EXPECT_NEAR(got.origin.y, c.want.origin.y, 1e-3);
+    EXPECT_NEAR(got.size.width, c.want.size.width, 1e-3);
+    EXPECT_NEAR(got.size.height, c.want.size.height, 1e-3);
+    EXPECT_EQ(reports_[0].duration, c.duration);
+    EXPECT_EQ(reports_[0].curve, 0);
+    EXPECT_EQ(overlay->rotationDuration(), c.duration);
+    MainRunLoop::Get().RunUntilIdle();
+    EXPECT_EQ(overlay->rotationDuration(), -1.0);
+    overlay->setNeedsLayout();
+    overlay->layoutIfNeeded();
+    EXPECT_EQ(reports_.size(), 1u) << "the rotation is over";
+    overlay->dismissHUDViewAnimated(false, nullptr);
+    if (window) window->setHidden(true);
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/uikit/ui_application.h"
 #include "platform/uikit/ui_view_controller.h"
 #include "platform/uikit_kit/pvx_keyboard_watcher.h"
+#include "platform/uikit_kit/pvx_message_view.h"
 #include "platform/uikit_kit/testing/kit_reset.h"
 
 namespace {
@@ -396,8 +397,10 @@ TEST_F(NoticeDeskTest, TheOverlayLeavesAnOverlayWindowThatIsNotTheKeyWindow) {
   EXPECT_FALSE(first->overlayView()->accessibilityViewIsModal());
 }
 
+// Before 8.0 the overlay window turns its container when it hears of the
+// turn, and the manager's overlay view hears of it before or after the
+// window, as the two were made.
 TEST_F(NoticeDeskTest, ARotationReportsWhereTheShownHUDNowIs) {
-  MakeOverlayWindow();
   std::vector<std::shared_ptr<NSDictionary>> reports;
   auto observer = New<NSObject>();
   NSNotificationCenter::defaultCenter()->addObserver(
@@ -406,21 +409,44 @@ TEST_F(NoticeDeskTest, ARotationReportsWhereTheShownHUDNowIs) {
         reports.push_back(notification->userInfo());
       },
       PVXOverlayDidChangeNotification, nullptr);
-  PVXNoticeDesk::showMessage(Message("Turning", std::nullopt, 5));
-  RunTo(1);
-  ASSERT_EQ(Shown(), "Turning");
-  reports.clear();
+  const struct {
+    const char* system_version;
+    bool manager_first;
+  } kCases[] = {{"9.3", true}, {"9.3", false}, {"7.1", true}, {"7.1", false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.system_version) +
+                 (c.manager_first ? ", manager first" : ", window first"));
+    PlatformSettings::Current().system_version = c.system_version;
+    UIApplication::sharedApplication()->setStatusBarOrientation(
+        UIInterfaceOrientationPortrait, false);
+    if (c.manager_first) PVXNoticeDeskInternal::ResetSharedInstanceForTesting();
+    std::shared_ptr<PVXOverlayWindow> window = MakeOverlayWindow();
+    if (!c.manager_first) {
+      PVXNoticeDeskInternal::ResetSharedInstanceForTesting();
+    }
+    PVXNoticeDesk::showMessage(Message("Turning", std::nullopt, 5));
+    RunTo(MainRunLoop::Get().now_seconds() + 1);
+    ASSERT_EQ(Shown(), "Turning");
+    reports.clear();
 
-  UIApplication::sharedApplication()->setStatusBarOrientation(
-      UIInterfaceOrientationLandscapeRight, true);
-  ASSERT_EQ(reports.size(), 1u);
-  // The HUD spans the bottom of the 667-point-wide interface; in the
-  // portrait-up device's space that bottom edge is the left edge.
-  const CGFloat height = Desk()->currentHUD()->bounds().size.height;
-  EXPECT_EQ(reports[0]->objectForKeyAs<NSValue>("frame")->CGRectValue(),
-            CGRectMake(0, 0, height, 667));
-  EXPECT_EQ(reports[0]->objectForKeyAs<NSNumber>("duration")->doubleValue(),
-            0.4);
+    UIApplication::sharedApplication()->setStatusBarOrientation(
+        UIInterfaceOrientationLandscapeRight, true);
+    ASSERT_EQ(reports.size(), 1u);
+    // The HUD spans the bottom of the 667-point-wide interface; in the
+    // portrait-up device's space that bottom edge is the left edge.
+    const CGFloat height = Desk()->currentHUD()->bounds().size.height;
+    const CGRect frame =
+        reports[0]->objectForKeyAs<NSValue>("frame")->CGRectValue();
+    EXPECT_NEAR(frame.origin.x, 0, 1e-3);
+    EXPECT_NEAR(frame.origin.y, 0, 1e-3);
+    EXPECT_NEAR(frame.size.width, height, 1e-3);
+    EXPECT_NEAR(frame.size.height, 667, 1e-3);
+    EXPECT_EQ(reports[0]->objectForKeyAs<NSNumber>("duration")->doubleValue(),
+              0.4);
+    RunTo(MainRunLoop::Get().now_seconds() + 10);
+    EXPECT_EQ(Shown(), "");
+    window->setHidden(true);
+  }
   NSNotificationCenter::defaultCenter()->removeObserver(observer.get());
 }
 
@@ -436,6 +462,31 @@ TEST_F(NoticeDeskTest, WithoutAWindowAMessageStillRunsItsCourse) {
 TEST_F(NoticeDeskTest, BottomOffsetOnTheMainThreadAppliesAtOnce) {
   PVXNoticeDesk::setBottomOffset(50);
   EXPECT_EQ(Desk()->overlayView()->bottomOffset(), 50);
+}
+
+TEST_F(NoticeDeskTest, ALongMessageKeepsItsActionInTheHUDAndInReach) {
+  auto window = MakeOverlayWindow();
+  auto message = Message(
+      "Your photos are being uploaded to the shared album, which may take a "
+      "while on a slow connection; keep the app open until it is done",
+      std::nullopt, 8);
+  message->setActions({Action("UNDO")});
+  PVXNoticeDesk::showMessage(message);
+  RunTo(1);
+  auto hud = ObjectAs<PVXHUDMessageViewDefault>(Desk()->currentHUD());
+  ASSERT_NE(hud, nullptr);
+  const CGRect in_window = hud->convertRectToView(hud->bounds(), window);
+  EXPECT_EQ(in_window, CGRectMake(0, 667 - 80, 375, 80));
+  ASSERT_EQ(hud->actionButtons().size(), 1u);
+  const std::shared_ptr<UIButton> button = hud->actionButtons()[0];
+  const CGRect button_in_window =
+      button->convertRectToView(button->bounds(), window);
+  EXPECT_GE(CGRectGetMinX(button_in_window), CGRectGetMinX(in_window));
+  EXPECT_LE(CGRectGetMaxX(button_in_window), CGRectGetMaxX(in_window));
+  EXPECT_LE(CGRectGetMaxY(button_in_window), CGRectGetMaxY(in_window));
+  const CGPoint tap = {CGRectGetMidX(button_in_window),
+                       CGRectGetMidY(button_in_window)};
+  EXPECT_EQ(window->hitTest(tap, nullptr), button);
 }
 
 TEST_F(NoticeDeskTest, SnapshotOfAMessageAboveTheKeyboard) {

@@ -14,6 +14,7 @@
 #include "platform/uikit/platform_settings.h"
 #include "platform/uikit/run_loop.h"
 #include "platform/uikit/snapshot.h"
+#include "platform/uikit/ui_application.h"
 #include "platform/uikit/ui_controls.h"
 #include "platform/uikit_kit/kit_modules.h"
 
@@ -226,21 +227,30 @@ TEST_F(RotateToLandscapeTest, LaterShowingsCheckAtOnce) {
   EXPECT_EQ(MainRunLoop::Get().pending_count(), 0u);
 }
 
-TEST_F(RotateToLandscapeTest, SizeTransitionToLandscapePops) {
+TEST_F(RotateToLandscapeTest, ATurnToALandscapeSizePops) {
   std::shared_ptr<RotateToLandscapeViewController> rotate = Push();
   MainRunLoop::Get().AdvanceBySeconds(1);
+  auto app = UIApplication::sharedApplication();
 
-  rotate->viewWillTransitionToSize({375, 667}, nullptr);  // Still portrait.
+  // Upside down the size stays portrait.
+  app->setStatusBarOrientation(UIInterfaceOrientationPortraitUpsideDown, true);
   EXPECT_TRUE(IsOnTop(rotate));
-  rotate->viewWillTransitionToSize({667, 375}, nullptr);
+  app->setStatusBarOrientation(UIInterfaceOrientationPortrait, true);
+  app->setStatusBarOrientation(UIInterfaceOrientationLandscapeRight, true);
   EXPECT_FALSE(IsOnTop(rotate));
-  EXPECT_EQ(log_.lines().back(), "Popping after rotate");
+  EXPECT_EQ(navigation_->viewControllers().size(), 1u);
+  EXPECT_EQ(log_.lines(), (std::vector<std::string>{"Rotation check?! 1",
+                                                    "Popping after rotate"}));
+  // Back in portrait, the controller below is left alone.
+  app->setStatusBarOrientation(UIInterfaceOrientationPortrait, true);
+  MainRunLoop::Get().AdvanceBySeconds(5);
+  EXPECT_EQ(navigation_->viewControllers().size(), 1u);
+  EXPECT_EQ(log_.lines().size(), 2u);
 
   // A screen out of any window ignores a transition.
   auto unshown = New<RotateToLandscapeViewController>();
   unshown->view();
   unshown->viewWillTransitionToSize({667, 375}, nullptr);
-  EXPECT_EQ(log_.lines().back(), "Popping after rotate");
   EXPECT_EQ(log_.lines().size(), 2u);
 }
 

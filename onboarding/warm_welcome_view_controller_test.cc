@@ -106,6 +106,22 @@ TEST_F(WarmWelcomeTest, BuildsItsNineSubviewsBackToFront) {
       welcome->getCorvalaButton()};
   EXPECT_EQ(welcome->view()->subviews(), expected);
 
+  const struct {
+    const char* name;
+    std::shared_ptr<UIView> view;
+    std::shared_ptr<UIColor> want;
+  } kColors[] = {
+      {"card", welcome->view(), GlobalBackgroundColor()},
+      {"panorama", welcome->panoImageView(), UIColor::orangeColor()},
+      {"footer", welcome->footerView(), GlobalFooterColor()},
+      {"divider", welcome->dividerLineView(), GlobalDividerColor()},
+  };
+  for (const auto& c : kColors) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.view->backgroundColor(), nullptr);
+    EXPECT_TRUE(c.view->backgroundColor()->isEqual(*c.want));
+  }
+
   ASSERT_NE(welcome->panoImageView()->loadedImage(), nullptr);
   EXPECT_EQ(welcome->panoImageView()->loadedImage()->renderingMode(),
             UIImageRenderingModeAlwaysOriginal);

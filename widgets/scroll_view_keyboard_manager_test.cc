@@ -156,7 +156,8 @@ TEST_F(ScrollViewKeyboardManagerTest,
   };
   const Case kCases[] = {
       {"already 10 above", 0, 417, 40, 0},
-      {"just under", 0, 460, 40, 43},  // Bottom at 500 - 43 = 467 - 10.
+      {"only 5 above", 0, 422, 40, 5},  // Bottom at 462 - 5 = 467 - 10.
+      {"just under", 0, 460, 40, 43},   // Bottom at 500 - 43 = 467 - 10.
       {"just under, scrolled", 30, 490, 40, 73},
       {"taller than the room", 0, 100, 500, 100},  // Top at the visible top.
   };

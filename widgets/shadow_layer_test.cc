@@ -156,6 +156,16 @@ TEST_F(ShadowLayerTest, MoveKeepsShadowPathsAndResizeClearsThem) {
   EXPECT_TRUE(CGPathEqualToPath(card->topShadow()->shadowPath(), rounded));
   EXPECT_EQ(card->topShadow()->bounds(), CGRectMake(0, 0, 120, 60));
   EXPECT_EQ(card->topShadow()->position(), CGPointMake(60, 30));
+  // Both masks are made anew for the new size.
+  const CGSize spread =
+      card->shadowSpreadForElevation(kZNTShadowElevationDialog);
+  for (const auto& layer : {card->topShadow(), card->bottomShadow()}) {
+    ASSERT_NE(layer->mask(), nullptr);
+    EXPECT_EQ(layer->mask()->bounds(),
+              CGRectInset(CGRectMake(0, 0, 120, 60), -2 * spread.width,
+                          -2 * spread.height));
+    EXPECT_EQ(layer->mask()->position(), CGPointMake(60, 30));
+  }
 }
 
 TEST_F(ShadowLayerTest, LayerShadowPathReachesBothSublayers) {

@@ -647,14 +647,16 @@ void CALayer::drawInContext(CGContextRef context) {
   if (delegate_) delegate_->drawLayerInContext(this, context);
 }
 
-void CALayer::RenderContentAndSublayers(CGContextRef context) {
+void CALayer::RenderShadowContentAndSublayers(CGContextRef context) {
   cairo_t* cr = context->cairo();
   cairo_save(cr);
   if (masks_to_bounds_) {
+    // Masking to the bounds clips the shadow too, which mostly hides it.
     cairo_new_path(cr);
     AddRoundedBounds(cr, bounds_, corner_radius_);
     cairo_clip(cr);
   }
+  RenderShadow(context);
   RenderOwnAppearance(context);
   CGContextSaveGState(context);
   drawInContext(context);
@@ -722,8 +724,7 @@ void CALayer::renderInContext(CGContextRef context) {
     // The mask covers everything the layer draws, its shadow included; a
     // mask that cannot be drawn lets nothing through.
     cairo_push_group(cr);
-    RenderShadow(context);
-    RenderContentAndSublayers(context);
+    RenderShadowContentAndSublayers(context);
     cairo_pattern_t* content = cairo_pop_group(cr);
     cairo_push_group(cr);
     if (mask_->HasDrawableGeometry()) {
@@ -738,8 +739,7 @@ void CALayer::renderInContext(CGContextRef context) {
     cairo_pattern_destroy(mask);
     cairo_pattern_destroy(content);
   } else {
-    RenderShadow(context);
-    RenderContentAndSublayers(context);
+    RenderShadowContentAndSublayers(context);
   }
   if (faded) {
     cairo_pop_group_to_source(cr);

@@ -80,6 +80,8 @@ class CALayer : public NSObject {
   virtual void setHidden(bool hidden);
   float opacity() const { return opacity_; }
   virtual void setOpacity(float opacity);
+  // True: the content, the sublayers and the shadow are clipped to the
+  // (rounded) bounds.
   bool masksToBounds() const { return masks_to_bounds_; }
   void setMasksToBounds(bool masks) { masks_to_bounds_ = masks; }
   const CGColorRef& backgroundColor() const { return background_color_; }
@@ -172,14 +174,16 @@ class CALayer : public NSObject {
   // copies), and copies this layer's own properties (not sublayers) to it.
   virtual std::shared_ptr<CALayer> NewLayerOfSameClass() const;
   virtual void CopyPropertiesTo(CALayer* other) const;
-  // Draws the shadow, background and contents of this layer.
+  // Draws the background and contents of this layer.
   void RenderOwnAppearance(CGContextRef context);
   // Reports a model change for an open view animation block.
   void WillChange(const std::string& key_path);
 
  private:
   friend struct AnimationEngine;
-  void RenderContentAndSublayers(CGContextRef context);
+  // Draws the shadow, the layer's own appearance and the sublayers, all
+  // clipped to the bounds when the layer masks to them.
+  void RenderShadowContentAndSublayers(CGContextRef context);
   void RenderShadow(CGContextRef context) const;
   // Returns true iff every number of the layer's geometry is finite and its
   // transform to the superlayer can be inverted; a layer without drawable

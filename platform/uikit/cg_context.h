@@ -6,7 +6,8 @@
 //   CGContextSetFillColorWithColor(context, color->CGColor());
 //   CGContextFillRect(context, rect);
 //   std::shared_ptr<UIImage> image =
-//   UIGraphicsGetImageFromCurrentImageContext(); UIGraphicsEndImageContext();
+//       UIGraphicsGetImageFromCurrentImageContext();
+//   UIGraphicsEndImageContext();
 //
 // User space has its origin at the top left with y growing downwards, as in
 // the UI toolkit. CGContextDrawImage follows the drawing layer's rule and

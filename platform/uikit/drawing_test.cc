@@ -196,25 +196,42 @@ std::shared_ptr<CALayer> AddLayer(const std::shared_ptr<CALayer>& parent,
   return layer;
 }
 
-TEST(Drawing, AMaskCoversTheLayersOwnShadow) {
-  auto root = CALayer::layer();
-  root->setBounds(CGRectMake(0, 0, 40, 20));
-  // A clear layer whose hard shadow falls 20 points to its right, masked to
-  // its own bounds: none of the shadow shows.
-  auto masked = AddLayer(root, CGRectMake(0, 0, 20, 20), nullptr);
-  masked->setShadowPath(CGPathCreateWithRect(masked->bounds(), nullptr));
-  masked->setShadowColor(UIColor::blackColor()->CGColor());
-  masked->setShadowOpacity(1);
-  masked->setShadowRadius(0);
-  masked->setShadowOffset(CGSizeMake(20, 0));
-  auto mask = CAShapeLayer::layer();
-  mask->setFrame(masked->bounds());
-  mask->setPath(CGPathCreateWithRect(masked->bounds(), nullptr));
-  std::shared_ptr<UIImage> without_mask = SnapshotLayer(root, 1);
-  masked->setMask(mask);
-  std::shared_ptr<UIImage> with_mask = SnapshotLayer(root, 1);
-  EXPECT_TRUE(PixelIs(*without_mask, 30, 10, {0, 0, 0, 255}));
-  EXPECT_TRUE(PixelIs(*with_mask, 30, 10, {0, 0, 0, 0}));
+TEST(Drawing, AMaskOrMaskingToBoundsCoversTheLayersOwnShadow) {
+  struct Case {
+    const char* name;
+    std::function<void(CALayer*)> cover;
+  };
+  const Case kCases[] = {
+      {"mask",
+       [](CALayer* l) {
+         auto mask = CAShapeLayer::layer();
+         mask->setFrame(l->bounds());
+         mask->setPath(CGPathCreateWithRect(l->bounds(), nullptr));
+         l->setMask(mask);
+       }},
+      {"masks to bounds", [](CALayer* l) { l->setMasksToBounds(true); }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto root = CALayer::layer();
+    root->setBounds(CGRectMake(0, 0, 40, 20));
+    // A clear layer whose hard shadow falls 20 points to its right, with a
+    // green sublayer in its left half: covered, none of the shadow shows.
+    auto layer = AddLayer(root, CGRectMake(0, 0, 20, 20), nullptr);
+    layer->setShadowPath(CGPathCreateWithRect(layer->bounds(), nullptr));
+    layer->setShadowColor(UIColor::blackColor()->CGColor());
+    layer->setShadowOpacity(1);
+    layer->setShadowRadius(0);
+    layer->setShadowOffset(CGSizeMake(20, 0));
+    AddLayer(layer, CGRectMake(0, 0, 10, 20),
+             UIColor::colorWithRed(0, 1, 0, 1));
+    std::shared_ptr<UIImage> uncovered = SnapshotLayer(root, 1);
+    c.cover(layer.get());
+    std::shared_ptr<UIImage> covered = SnapshotLayer(root, 1);
+    EXPECT_TRUE(PixelIs(*uncovered, 30, 10, {0, 0, 0, 255}));
+    EXPECT_TRUE(PixelIs(*covered, 30, 10, {0, 0, 0, 0}));
+    EXPECT_TRUE(PixelIs(*covered, 5, 10, {0, 255, 0, 255}));
+  }
 }
 
 TEST(Drawing, ALayerWithNonFiniteGeometryDrawsNothingAndSparesTheRest) {

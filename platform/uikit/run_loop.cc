@@ -5,14 +5,34 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "platform/nacre/base/logging.h"
 #include "platform/uikit/platform_settings.h"
 
 int64_t SecondsToNanoseconds(double seconds) {
-  return static_cast<int64_t>(std::trunc(seconds * 1e9));
+  // As the target's conversion instruction does: out of range saturates,
+  // NaN gives 0. 2^63 is the first double beyond the range.
+  constexpr double kBeyond = 9223372036854775808.0;
+  const double nanoseconds = std::trunc(seconds * 1e9);
+  if (std::isnan(nanoseconds)) return 0;
+  if (nanoseconds >= kBeyond) return std::numeric_limits<int64_t>::max();
+  if (nanoseconds < -kBeyond) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(nanoseconds);
 }
+
+namespace {
+
+// Returns a + b, held at the ends of the range instead of overflowing.
+int64_t SaturatingAdd(int64_t a, int64_t b) {
+  int64_t sum;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? std::numeric_limits<int64_t>::max()
+               : std::numeric_limits<int64_t>::min();
+}
+
+}  // namespace
 
 MainRunLoop& MainRunLoop::Get() {
   static MainRunLoop* const loop = new MainRunLoop();  // Never destroyed.
@@ -25,7 +45,7 @@ MainRunLoop::TaskId MainRunLoop::PostAfter(int64_t delay_ns, Task task,
   {
     nacre::MutexLock lock(&mu_);
     task_id = next_id_++;
-    const int64_t due = now_ns_ + (delay_ns > 0 ? delay_ns : 0);
+    const int64_t due = SaturatingAdd(now_ns_, delay_ns > 0 ? delay_ns : 0);
     queue_.emplace(Key(due, task_id), Entry{std::move(task), tag});
     due_by_id_.emplace(task_id, due);
   }
@@ -96,7 +116,7 @@ size_t MainRunLoop::RunUntilIdle() {
 }
 
 void MainRunLoop::AdvanceBy(std::chrono::nanoseconds delta) {
-  const int64_t target = now_ns() + delta.count();
+  const int64_t target = SaturatingAdd(now_ns(), delta.count());
   Task task;
   while (TakeDue(target, &task)) RunTask(task);
   {
@@ -182,13 +202,18 @@ int64_t DecodeDispatchTime(dispatch_time_t when) {
 }  // namespace
 
 dispatch_time_t dispatch_time(dispatch_time_t when, int64_t delta) {
-  const int64_t result = DecodeDispatchTime(when) + delta;
+  if (when == DISPATCH_TIME_FOREVER) return DISPATCH_TIME_FOREVER;
+  const int64_t result = SaturatingAdd(DecodeDispatchTime(when), delta);
+  if (result == std::numeric_limits<int64_t>::max()) {
+    return DISPATCH_TIME_FOREVER;
+  }
   return static_cast<dispatch_time_t>(result > 0 ? result : 0) + 1;
 }
 
 void dispatch_after(dispatch_time_t when, const dispatch_queue_t& queue,
                     dispatch_block_t block) {
   CHECK(queue != nullptr);
+  if (when == DISPATCH_TIME_FOREVER) return;  // A time that never comes.
   queue->Async(std::move(block),
                DecodeDispatchTime(when) - MainRunLoop::Get().now_ns());
 }
@@ -228,10 +253,20 @@ NSOperationQueue::~NSOperationQueue() {
 }
 
 size_t NSOperationQueue::ConcurrencyLimit(const State& state) {
-  const NSInteger count = state.max_concurrent > 0
+  const NSInteger count = state.max_concurrent >= 0
                               ? state.max_concurrent
                               : kDefaultMaxConcurrentOperations;
   return static_cast<size_t>(count);
+}
+
+void NSOperationQueue::StartWorkers() {
+  // A thread for each operation that may run now, up to the limit; the
+  // threads stay until the queue goes.
+  const size_t wanted = std::min(ConcurrencyLimit(*state_),
+                                 state_->running + state_->operations.size());
+  while (workers_.size() < wanted) {
+    workers_.emplace_back(RunWorker, state_, weak_from_this());
+  }
 }
 
 std::shared_ptr<NSOperationQueue> NSOperationQueue::mainQueue() {
@@ -256,13 +291,7 @@ void NSOperationQueue::addOperationWithBlock(std::function<void()> block) {
     nacre::MutexLock lock(&state_->mu);
     if (state_->stopping) return;
     state_->operations.push_back(std::move(block));
-    // A thread for each operation that may run now, up to the limit; the
-    // threads stay until the queue goes.
-    const size_t wanted = std::min(ConcurrencyLimit(*state_),
-                                   state_->running + state_->operations.size());
-    if (workers_.size() < wanted) {
-      workers_.emplace_back(RunWorker, state_, weak_from_this());
-    }
+    StartWorkers();
   }
   state_->changed.SignalAll();
 }
@@ -272,12 +301,14 @@ void NSOperationQueue::RunWorker(const std::shared_ptr<State>& state,
   current_operation_queue = std::move(queue);
   nacre::MutexLock lock(&state->mu);
   while (true) {
-    while (state->operations.empty()
-               ? !state->stopping
-               : state->running >= ConcurrencyLimit(*state)) {
+    const size_t limit = ConcurrencyLimit(*state);
+    if (state->operations.empty() || state->running >= limit) {
+      // A stopping queue runs what is left, unless its count lets nothing
+      // run: then what is left is dropped with the queue.
+      if (state->stopping && (state->operations.empty() || limit == 0)) break;
       state->changed.Wait(&state->mu);
+      continue;
     }
-    if (state->operations.empty()) break;  // Stopping, with nothing left.
     std::function<void()> operation = std::move(state->operations.front());
     state->operations.pop_front();
     ++state->running;
@@ -304,8 +335,12 @@ void NSOperationQueue::waitUntilAllOperationsAreFinished() {
 }
 
 void NSOperationQueue::setMaxConcurrentOperationCount(NSInteger count) {
-  nacre::MutexLock lock(&state_->mu);
-  state_->max_concurrent = count;
+  {
+    nacre::MutexLock lock(&state_->mu);
+    state_->max_concurrent = count;
+    if (!is_main_ && !state_->stopping) StartWorkers();
+  }
+  state_->changed.SignalAll();
 }
 
 NSInteger NSOperationQueue::maxConcurrentOperationCount() const {

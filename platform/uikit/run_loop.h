@@ -34,7 +34,8 @@
 #include "platform/nacre/base/thread_annotations.h"
 #include "platform/uikit/ns_object.h"
 
-// Returns `seconds` as whole nanoseconds, truncated towards zero.
+// Returns `seconds` as whole nanoseconds, truncated towards zero, as the
+// target converts: beyond the range of int64_t it saturates, NaN gives 0.
 int64_t SecondsToNanoseconds(double seconds);
 
 class MainRunLoop {
@@ -122,6 +123,8 @@ using dispatch_queue_t = std::shared_ptr<DispatchQueue>;
 using dispatch_block_t = std::function<void()>;
 using dispatch_time_t = uint64_t;
 constexpr dispatch_time_t DISPATCH_TIME_NOW = 0;
+// A time that never comes.
+constexpr dispatch_time_t DISPATCH_TIME_FOREVER = ~dispatch_time_t{0};
 constexpr int64_t NSEC_PER_SEC = 1000000000;
 
 class DispatchQueue {
@@ -133,9 +136,11 @@ class DispatchQueue {
 dispatch_queue_t dispatch_get_main_queue();
 // Runs `block` on `queue` later, never during the call.
 void dispatch_async(const dispatch_queue_t& queue, dispatch_block_t block);
-// Returns the main run loop's time `delta` nanoseconds after `when`.
+// Returns the main run loop's time `delta` nanoseconds after `when`;
+// DISPATCH_TIME_FOREVER when that is beyond the clock's range.
 dispatch_time_t dispatch_time(dispatch_time_t when, int64_t delta);
-// Runs `block` on `queue` once the main run loop's clock reaches `when`.
+// Runs `block` on `queue` once the main run loop's clock reaches `when`;
+// never (the block is dropped) for DISPATCH_TIME_FOREVER.
 void dispatch_after(dispatch_time_t when, const dispatch_queue_t& queue,
                     dispatch_block_t block);
 
@@ -154,16 +159,21 @@ enum NSQualityOfService : NSInteger {
 // A queue of blocks. The main queue runs them on the main run loop; a queue
 // made with init starts them in the order added on threads of its own, up
 // to maxConcurrentOperationCount at once (-1, the default, lets the system
-// choose: kDefaultMaxConcurrentOperations here); 1 makes it serial.
-// Thread safety: addOperationWithBlock and waitUntilAllOperationsAreFinished
-// from any thread; the setters before the first operation.
+// choose: kDefaultMaxConcurrentOperations here); 1 makes it serial and 0
+// runs none until the count is raised (a queue destroyed meanwhile drops
+// them).
+// Thread safety: addOperationWithBlock, waitUntilAllOperationsAreFinished
+// and setMaxConcurrentOperationCount from any thread; setQualityOfService
+// before the first operation.
 class NSOperationQueue : public NSObject {
  public:
   // How many operations a queue with the default count runs at once.
   static constexpr NSInteger kDefaultMaxConcurrentOperations = 4;
 
   NSOperationQueue() = default;
-  ~NSOperationQueue() override;  // Waits for the queued operations.
+  // Waits for the queued operations (with a count of 0: for the running
+  // ones only).
+  ~NSOperationQueue() override;
 
   static std::shared_ptr<NSOperationQueue> mainQueue();
   // Returns the queue running the current operation, the main queue on the
@@ -171,8 +181,9 @@ class NSOperationQueue : public NSObject {
   static std::shared_ptr<NSOperationQueue> currentQueue();
 
   void addOperationWithBlock(std::function<void()> block);
-  // Blocks until every operation added so far has run. REQUIRES: not called
-  // from one of this queue's operations.
+  // Blocks until every operation added so far has run (with a count of 0,
+  // until the count is raised). REQUIRES: not called from one of this
+  // queue's operations.
   void waitUntilAllOperationsAreFinished();
 
   void setMaxConcurrentOperationCount(NSInteger count);
@@ -199,6 +210,8 @@ class NSOperationQueue : public NSObject {
                         std::weak_ptr<NSObject> queue);
   // Returns how many operations may run at once.
   static size_t ConcurrencyLimit(const State& state) REQUIRES(state.mu);
+  // Starts the threads that the queued operations may use now.
+  void StartWorkers() REQUIRES(state_->mu);
 
   bool is_main_ = false;
   const std::shared_ptr<State> state_ = std::make_shared<State>();

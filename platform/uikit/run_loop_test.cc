@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <future>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -139,6 +140,44 @@ TEST_F(RunLoopTest, DispatchOnceRunsOnceUnderConcurrentCallers) {
   EXPECT_EQ(calls.load(), 1);
 }
 
+TEST_F(RunLoopTest, SecondsConvertToNanosecondsSaturatingAsTheTargetDoes) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  const struct {
+    double seconds;
+    int64_t want;
+  } kCases[] = {
+      {1.5, 1500000000}, {-0.25, -250000000},
+      {1e-10, 0},        {1e10, kMax},  // 1e19 ns is past 2^63.
+      {-1e10, kMin},     {kInf, kMax},
+      {-kInf, kMin},     {std::numeric_limits<double>::quiet_NaN(), 0}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.seconds);
+    EXPECT_EQ(SecondsToNanoseconds(c.seconds), c.want);
+  }
+}
+
+TEST_F(RunLoopTest, ATimeBeyondTheClocksRangeNeverComes) {
+  loop_.AdvanceBySeconds(2);
+  const int64_t kMax = std::numeric_limits<int64_t>::max();
+  EXPECT_EQ(dispatch_time(DISPATCH_TIME_NOW, kMax), DISPATCH_TIME_FOREVER);
+  EXPECT_EQ(dispatch_time(DISPATCH_TIME_FOREVER, -1), DISPATCH_TIME_FOREVER);
+  std::vector<std::string> ran;
+  dispatch_after(dispatch_time(DISPATCH_TIME_NOW, kMax),
+                 dispatch_get_main_queue(), [&ran] { ran.push_back("never"); });
+  EXPECT_EQ(loop_.pending_count(), 0u);
+  // A delayed perform that far away waits at the clock's end.
+  auto target = New<NSObject>();
+  target->performSelector([&ran] { ran.push_back("perform"); },
+                          std::numeric_limits<double>::infinity());
+  dispatch_after(dispatch_time(DISPATCH_TIME_NOW, SecondsToNanoseconds(1)),
+                 dispatch_get_main_queue(), [&ran] { ran.push_back("1 s"); });
+  loop_.AdvanceBySeconds(1e9);
+  EXPECT_THAT(ran, ElementsAre("1 s"));
+  EXPECT_EQ(loop_.pending_count(), 1u);
+}
+
 TEST(NSOperationQueue, PrivateQueueRunsOperationsOneAtATimeOnItsThread) {
   auto queue = New<NSOperationQueue>();
   queue->setMaxConcurrentOperationCount(1);
@@ -198,6 +237,37 @@ TEST(NSOperationQueue, RunsUpToTheMaximumCountAtOnce) {
     }
     queue->waitUntilAllOperationsAreFinished();
     EXPECT_EQ(most, c.limit);
+  }
+}
+
+TEST(NSOperationQueue, ACountOfZeroRunsNothingUntilItIsRaised) {
+  for (bool had_threads : {false, true}) {
+    SCOPED_TRACE(had_threads ? "threads made before" : "no threads yet");
+    auto queue = New<NSOperationQueue>();
+    if (had_threads) {
+      queue->addOperationWithBlock([] {});
+      queue->waitUntilAllOperationsAreFinished();
+    }
+    queue->setMaxConcurrentOperationCount(0);
+    std::promise<void> ran;
+    queue->addOperationWithBlock([&ran] { ran.set_value(); });
+    std::future<void> ran_done = ran.get_future();
+    // A short look: a queue that wrongly runs it may do so later, never the
+    // other way round.
+    EXPECT_EQ(ran_done.wait_for(std::chrono::milliseconds(50)),
+              std::future_status::timeout);
+    queue->setMaxConcurrentOperationCount(1);
+    EXPECT_EQ(ran_done.wait_for(std::chrono::seconds(10)),
+              std::future_status::ready);
+
+    // Back at 0, a queue that goes drops what it holds instead of waiting.
+    queue->setMaxConcurrentOperationCount(0);
+    auto dropped = std::make_shared<int>(0);
+    queue->addOperationWithBlock([dropped] { ++*dropped; });
+    std::weak_ptr<int> watch = dropped;
+    dropped.reset();
+    queue.reset();
+    EXPECT_TRUE(watch.expired());
   }
 }
 

@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "gtest/gtest.h"
 #include "platform/uikit/ca_layer.h"
@@ -62,6 +64,96 @@ TEST(UILabel, WrapsToAWidthWhenLinesAreUnlimited) {
   EXPECT_EQ(label->sizeThatFits({200, 20}).height, 20) << "height bounds it";
 }
 
+// Returns the first and one past the last column of `image` with ink in
+// rows `top` to the bottom.
+std::pair<size_t, size_t> InkColumns(const UIImage& image, size_t top) {
+  const size_t width = image.CGImage()->width();
+  const size_t height = image.CGImage()->height();
+  size_t first = width, last = 0;
+  for (size_t x = 0; x < width; ++x) {
+    for (size_t y = top; y < height; ++y) {
+      if (image.PixelAt(x, y).a > 64) {
+        first = std::min(first, x);
+        last = x + 1;
+      }
+    }
+  }
+  return {first, last};
+}
+
+TEST(UILabel, LeftAndRightAlignmentsHoldForRightToLeftText) {
+  uikit_testing::ScopedToolkitReset reset;
+  const struct {
+    const char* name;
+    std::string text;
+    NSTextAlignment alignment;
+    bool at_left;
+  } kCases[] = {
+      {"Hebrew, left", "\u05e9\u05dc\u05d5\u05dd", NSTextAlignmentLeft, true},
+      {"Hebrew, right", "\u05e9\u05dc\u05d5\u05dd", NSTextAlignmentRight,
+       false},
+      {"Latin, left", "Hello", NSTextAlignmentLeft, true},
+      {"Latin, right", "Hello", NSTextAlignmentRight, false},
+      {"Hebrew wrapped, left",
+       "\u05e9\u05dc\u05d5\u05dd \u05e9\u05dc\u05d5\u05dd "
+       "\u05e9\u05dc\u05d5\u05dd \u05e9\u05dc\u05d5\u05dd "
+       "\u05e9\u05dc\u05d5\u05dd \u05e9\u05dc\u05d5\u05dd",
+       NSTextAlignmentLeft, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto label = MakeLabel(c.text, 17);
+    label->setNumberOfLines(0);
+    label->setTextAlignment(c.alignment);
+    const CGFloat height = label->sizeThatFits({200, 1000}).height;
+    label->setFrame(CGRectMake(0, 0, 200, height));
+    // The last line: the lower half of the text when it takes two.
+    const size_t top = height > 30 ? static_cast<size_t>(height / 2) : 0;
+    const auto [first, last] = InkColumns(*SnapshotView(label, 1), top);
+    ASSERT_LT(first, last) << "drawn";
+    if (c.at_left) {
+      EXPECT_LT(first, 5u);
+      EXPECT_LT(last, 150u);
+    } else {
+      EXPECT_GT(first, 50u);
+      EXPECT_GT(last, 195u);
+    }
+  }
+}
+
+TEST(UILabel, AnAttributeRangeSplittingACharacterCoversAllOfIt) {
+  uikit_testing::ScopedToolkitReset reset;
+  // "\u00c7a \u00e7a": each cedilla letter takes bytes 0-1 and 4-5. A bold
+  // range from byte 1 to byte 5 splits both; the first letter, whose last byte
+  // it holds, is bold and the second, whose last byte it leaves out, is not.
+  const std::string text = "\u00c7a \u00e7a";
+  auto styled = [&text](NSRange bold) {
+    auto attributed = std::make_shared<NSMutableAttributedString>();
+    attributed->initWithString(text);
+    attributed->addAttribute(NSFontAttributeName,
+                             UIFont::boldSystemFontOfSize(17), bold);
+    auto label = MakeLabel("", 17);
+    label->setAttributedText(attributed);
+    label->setFrame(CGRectMake(0, 0, 80, 30));
+    return label;
+  };
+  auto split = styled(NSMakeRange(1, 4));
+  auto whole = styled(NSMakeRange(0, 4));
+  EXPECT_EQ(split->sizeThatFits({1000, 1000}),
+            whole->sizeThatFits({1000, 1000}));
+  std::shared_ptr<UIImage> got = SnapshotView(split, 1);
+  std::shared_ptr<UIImage> want = SnapshotView(whole, 1);
+  size_t differing = 0;
+  for (size_t y = 0; y < 30; ++y) {
+    for (size_t x = 0; x < 80; ++x) {
+      const RGBA8 a = got->PixelAt(x, y);
+      const RGBA8 b = want->PixelAt(x, y);
+      if (a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a) ++differing;
+    }
+  }
+  EXPECT_EQ(differing, 0u);
+}
+
 TEST(UIButton, SizesToItsTitleAndImageAndSendsActions) {
   uikit_testing::ScopedToolkitReset reset;
   auto button = UIButton::buttonWithType(UIButtonTypeSystem);
@@ -87,6 +179,23 @@ TEST(UIButton, SizesToItsTitleAndImageAndSendsActions) {
   EXPECT_EQ(target->senders[0], button);
   target.reset();  // Targets are weak: a gone target is skipped.
   button->sendActionsForControlEvents(UIControlEventTouchUpInside);
+}
+
+TEST(UIButton, ATitleTooWideForTheButtonLosesItsMiddle) {
+  uikit_testing::ScopedToolkitReset reset;
+  auto parent = New<UIView>();
+  parent->setFrame(CGRectMake(0, 0, 200, 30));
+  auto button = UIButton::buttonWithType(UIButtonTypeCustom);
+  button->setTitle("Choose who may see the album", UIControlStateNormal);
+  button->setTitleColor(UIColor::blackColor(), UIControlStateNormal);
+  button->setFrame(CGRectMake(70, 0, 60, 30));
+  parent->addSubview(button);
+  const auto [first, last] = InkColumns(*SnapshotView(parent, 1), 0);
+  EXPECT_GE(first, 70u);
+  EXPECT_LE(last, 130u);
+  EXPECT_GT(last - first, 40u) << "it fills the button";
+  EXPECT_GT(button->sizeThatFits(CGSizeZero).width, 150)
+      << "while it fits the whole title";
 }
 
 // A small view tree with what the kit's screens use: a window background, a

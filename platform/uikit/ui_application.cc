@@ -239,9 +239,25 @@ void UIApplication::setStatusBarOrientation(UIInterfaceOrientation orientation,
   const CGRect old_screen = UIScreen::mainScreen()->bounds();
   orientation_ = orientation;
   const CGRect new_screen = UIScreen::mainScreen()->bounds();
+  std::vector<std::shared_ptr<UIWindow>> resized;
   for (const auto& window : windows()) {
-    if (window->frame() == old_screen) window->setFrame(new_screen);
+    if (window->frame() == old_screen) resized.push_back(window);
   }
+  // Before a visible window changes size, its root controller and the
+  // controllers presented over it hear of the new size (from 8.0 on, when
+  // the method came); containers pass it on to their visible children.
+  if (SystemVersionIsAtLeast("8.0") && !(new_screen.size == old_screen.size)) {
+    for (const auto& window : resized) {
+      if (window->isHidden()) continue;
+      auto coordinator = New<UIViewControllerTransitionCoordinator>();
+      for (std::shared_ptr<UIViewController> controller =
+               window->rootViewController();
+           controller; controller = controller->presentedViewController()) {
+        controller->viewWillTransitionToSize(new_screen.size, coordinator);
+      }
+    }
+  }
+  for (const auto& window : resized) window->setFrame(new_screen);
   for (const auto& window : visible_windows_) MarkTreeForLayout(*window);
   RunDisplayCycle();
   center->postNotificationName(

@@ -157,7 +157,11 @@ class UIApplication : public NSObject {
   // did-change notifications around the turn. During the turn, windows whose
   // frame was the screen's bounds take the new screen bounds (from 8.0 on
   // they change with the orientation), and every view of the visible windows
-  // is laid out, a half turn included.
+  // is laid out, a half turn included. From 8.0 on, when the size changes,
+  // the root controller of each such visible window and every controller
+  // presented over it get viewWillTransitionToSize with the new size first
+  // (after the will-change notification, while the views keep their old
+  // size).
   void setStatusBarOrientation(UIInterfaceOrientation orientation,
                                bool animated);
   NSTimeInterval statusBarOrientationAnimationDuration() const;

@@ -78,7 +78,8 @@ void UILabel::setNumberOfLines(NSInteger lines) {
 }
 
 TextStyle UILabel::Style() const {
-  return {font_, text_color_, alignment_, number_of_lines_};
+  return {font_, text_color_, alignment_, number_of_lines_,
+          NSLineBreakByTruncatingTail};
 }
 
 CGSize UILabel::sizeThatFits(CGSize size) const {
@@ -263,7 +264,9 @@ CGSize UIButton::sizeThatFits(CGSize /*size*/) const {
   if (!title.empty()) {
     content =
         MeasureText(*NSAttributedString::attributedStringWithString(title),
-                    {title_label_->font(), nullptr, NSTextAlignmentLeft, 1}, 0);
+                    {title_label_->font(), nullptr, NSTextAlignmentLeft, 1,
+                     NSLineBreakByTruncatingMiddle},
+                    0);
   }
   if (std::shared_ptr<UIImage> image = imageForState(state())) {
     content.width += image->size().width;
@@ -288,13 +291,18 @@ void UIButton::drawRect(CGRect rect) {
   }
   const CGRect content = UIEdgeInsetsInsetRect(rect, content_insets_);
   const std::string title = titleForState(now);
+  // A title too wide for the button loses its middle, as the platform's
+  // button titles do.
   const TextStyle style = {title_label_->font(), titleColorForState(now),
-                           NSTextAlignmentLeft, 1};
+                           NSTextAlignmentLeft, 1,
+                           NSLineBreakByTruncatingMiddle};
   auto text = NSAttributedString::attributedStringWithString(title);
-  const CGSize title_size =
-      title.empty() ? CGSizeZero : MeasureText(*text, style, 0);
   std::shared_ptr<UIImage> image = imageForState(now);
   const CGSize image_size = image ? image->size() : CGSizeZero;
+  CGSize title_size = title.empty() ? CGSizeZero : MeasureText(*text, style, 0);
+  title_size.width =
+      std::min(title_size.width,
+               std::max<CGFloat>(0, content.size.width - image_size.width));
   const CGFloat total = title_size.width + image_size.width;
   CGFloat x = CGRectGetMidX(content) - total / 2;
   if (image) {

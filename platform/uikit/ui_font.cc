@@ -46,6 +46,19 @@ guint16 Channel(CGFloat value) {
       std::lround(std::clamp<CGFloat>(value, 0, 1) * 65535));
 }
 
+// Returns `index` moved back to the first byte of the UTF-8 character it
+// lies in, so that an attribute never starts or ends inside a character
+// (Pango would draw the pieces as replacement glyphs). A character thus
+// takes the attributes of the run that holds its last byte.
+guint CharacterBoundary(const std::string& text, size_t index) {
+  index = std::min(index, text.size());
+  while (index > 0 && index < text.size() &&
+         (static_cast<unsigned char>(text[index]) & 0xC0) == 0x80) {
+    --index;
+  }
+  return static_cast<guint>(index);
+}
+
 // Fills `layout` with the text, its attributes and the style.
 void Prepare(PangoLayout* layout, const NSAttributedString& text,
              const TextStyle& style, CGFloat width) {
@@ -58,8 +71,10 @@ void Prepare(PangoLayout* layout, const NSAttributedString& text,
                         static_cast<int>(text.string().size()));
   PangoAttrList* attributes = pango_attr_list_new();
   for (const NSAttributedString::Run& run : text.runs()) {
-    const guint start = static_cast<guint>(run.range.location);
-    const guint end = static_cast<guint>(run.range.location + run.range.length);
+    const guint start = CharacterBoundary(text.string(), run.range.location);
+    const guint end =
+        CharacterBoundary(text.string(), run.range.location + run.range.length);
+    if (start >= end) continue;
     auto font_it = run.attributes.find(NSFontAttributeName);
     if (font_it != run.attributes.end()) {
       if (auto font = std::dynamic_pointer_cast<UIFont>(font_it->second)) {
@@ -96,12 +111,56 @@ void Prepare(PangoLayout* layout, const NSAttributedString& text,
   pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
   if (style.number_of_lines > 0) {
     pango_layout_set_height(layout, -static_cast<int>(style.number_of_lines));
-    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    pango_layout_set_ellipsize(
+        layout, style.line_break_mode == NSLineBreakByTruncatingMiddle
+                    ? PANGO_ELLIPSIZE_MIDDLE
+                    : PANGO_ELLIPSIZE_END);
   }
   pango_layout_set_alignment(
       layout, style.alignment == NSTextAlignmentCenter  ? PANGO_ALIGN_CENTER
               : style.alignment == NSTextAlignmentRight ? PANGO_ALIGN_RIGHT
                                                         : PANGO_ALIGN_LEFT);
+}
+
+// Pango swaps left and right alignment in each line it resolves as
+// right-to-left; on the platform left and right hold whatever the text's
+// direction. When `layout` has such a line and the alignment is left or
+// right, draws it line by line at `origin`, each line where the alignment
+// puts it, and returns true; otherwise draws nothing and returns false.
+bool ShowLinesAlignedAsAsked(cairo_t* cr, PangoLayout* layout, CGPoint origin,
+                             NSTextAlignment alignment) {
+  if (alignment != NSTextAlignmentLeft && alignment != NSTextAlignmentRight) {
+    return false;
+  }
+  bool swapped = false;
+  for (GSList* l = pango_layout_get_lines_readonly(layout); l; l = l->next) {
+    auto* line = static_cast<PangoLayoutLine*>(l->data);
+    if (pango_layout_line_get_resolved_direction(line) == PANGO_DIRECTION_RTL) {
+      swapped = true;
+    }
+  }
+  if (!swapped) return false;
+  // Lines are aligned within the wrapping width, or without one within the
+  // widest line, as Pango does.
+  int width = pango_layout_get_width(layout);
+  if (width < 0) {
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    width = logical.width;
+  }
+  PangoLayoutIter* iter = pango_layout_get_iter(layout);
+  do {
+    PangoRectangle logical;
+    pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+    const int x = alignment == NSTextAlignmentLeft ? 0 : width - logical.width;
+    const double baseline =
+        static_cast<double>(pango_layout_iter_get_baseline(iter)) / PANGO_SCALE;
+    cairo_move_to(cr, origin.x + static_cast<double>(x) / PANGO_SCALE,
+                  origin.y + baseline);
+    pango_cairo_show_layout_line(cr, pango_layout_iter_get_line_readonly(iter));
+  } while (pango_layout_iter_next_line(iter));
+  pango_layout_iter_free(iter);
+  return true;
 }
 
 }  // namespace
@@ -129,7 +188,9 @@ std::shared_ptr<UIFont> UIFont::fontWithSize(CGFloat size) const {
 
 CGFloat UIFont::lineHeight() const {
   return MeasureText(*NSAttributedString::attributedStringWithString("Ag"),
-                     {fontWithSize(size_), nullptr, NSTextAlignmentLeft, 1}, 0)
+                     {fontWithSize(size_), nullptr, NSTextAlignmentLeft, 1,
+                      NSLineBreakByTruncatingTail},
+                     0)
       .height;
 }
 
@@ -166,8 +227,10 @@ void DrawText(CGContextRef context, CGRect rect, const NSAttributedString& text,
       style.color ? style.color : UIColor::blackColor();
   cairo_set_source_rgba(cr, color->red(), color->green(), color->blue(),
                         color->alpha());
-  cairo_move_to(cr, rect.origin.x, rect.origin.y);
-  pango_cairo_show_layout(cr, layout);
+  if (!ShowLinesAlignedAsAsked(cr, layout, rect.origin, style.alignment)) {
+    cairo_move_to(cr, rect.origin.x, rect.origin.y);
+    pango_cairo_show_layout(cr, layout);
+  }
   g_object_unref(layout);
   cairo_restore(cr);
 }

@@ -42,24 +42,35 @@ class UIFont : public NSObject {
   int weight_ = 400;
 };
 
+// Left and right hold whatever the direction of the text.
 enum NSTextAlignment : NSInteger {
   NSTextAlignmentLeft = 0,
   NSTextAlignmentCenter = 1,
   NSTextAlignmentRight = 2,
 };
 
+// Where text that does not fit its last line is cut for the ellipsis.
+enum NSLineBreakMode : NSInteger {
+  NSLineBreakByTruncatingTail = 4,
+  NSLineBreakByTruncatingMiddle = 5,
+};
+
 // What a piece of text looks like where its attributes say nothing: the
-// base font and colour, alignment, and how many lines it may take (0: any).
+// base font and colour, alignment, how many lines it may take (0: any) and
+// where the last of them is cut when the text needs more.
 struct TextStyle {
   std::shared_ptr<UIFont> font;
   std::shared_ptr<UIColor> color;
   NSTextAlignment alignment = NSTextAlignmentLeft;
   NSInteger number_of_lines = 0;
+  NSLineBreakMode line_break_mode = NSLineBreakByTruncatingTail;
 };
 
 // Returns the size `text` takes when wrapped to `width` (0 or less, or
 // huge: no wrapping), rounded up to whole points. Runs carry
-// NSFontAttributeName (UIFont) and NSForegroundColorAttributeName (UIColor).
+// NSFontAttributeName (UIFont) and NSForegroundColorAttributeName (UIColor);
+// a character that a run's byte range splits takes the attributes of the
+// run that holds its last byte.
 CGSize MeasureText(const NSAttributedString& text, const TextStyle& style,
                    CGFloat width);
 // Draws `text` into `rect` of `context`, wrapped to the rectangle's width

@@ -148,6 +148,15 @@ void UINavigationController::viewDidLoad() {
   if (auto top = topViewController()) FillWith(view(), top->view());
 }
 
+void UINavigationController::viewWillTransitionToSize(
+    CGSize size,
+    const std::shared_ptr<UIViewControllerTransitionCoordinator>& coordinator) {
+  UIViewController::viewWillTransitionToSize(size, coordinator);
+  if (auto top = topViewController()) {
+    top->viewWillTransitionToSize(size, coordinator);
+  }
+}
+
 void UINavigationController::viewWillAppear(bool animated) {
   if (auto top = topViewController()) top->viewWillAppear(animated);
 }

@@ -37,6 +37,9 @@ class UIViewController : public UIResponder {
   virtual void viewWillDisappear(bool animated) { (void)animated; }
   virtual void viewDidDisappear(bool animated) { (void)animated; }
   virtual void viewWillLayoutSubviews() {}
+  // Called before the view takes `size` in an interface turn (from system
+  // version 8.0 on, by the application); containers pass it on to their
+  // visible children, so overrides call the base.
   virtual void viewWillTransitionToSize(
       CGSize size, const std::shared_ptr<UIViewControllerTransitionCoordinator>&
                        coordinator) {
@@ -89,6 +92,11 @@ class UINavigationController : public UIViewController {
 
   // Shows the top controller's view in the newly loaded navigation view.
   void viewDidLoad() override;
+  // Passes the new size on to the top controller, the one shown.
+  void viewWillTransitionToSize(
+      CGSize size,
+      const std::shared_ptr<UIViewControllerTransitionCoordinator>& coordinator)
+      override;
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;

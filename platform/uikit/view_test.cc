@@ -1,10 +1,12 @@
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "platform/uikit/ns_layout_constraint.h"
+#include "platform/uikit/platform_settings.h"
 #include "platform/uikit/run_loop.h"
 #include "platform/uikit/testing/toolkit_reset.h"
 #include "platform/uikit/ui_application.h"
@@ -14,6 +16,7 @@
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 std::shared_ptr<UIView> MakeView(CGRect frame) {
   auto view = Alloc<UIView>();
@@ -442,6 +445,54 @@ TEST_F(ViewTest, ARotationResizesScreenFillingWindowsAndLaysThemOut) {
               ElementsAre(CGSizeMake(667, 375), CGSizeMake(667, 375)));
   EXPECT_THAT(layouts_at_did_change, ElementsAre(1, 2));
   NSNotificationCenter::defaultCenter()->removeObserver(observer.get());
+}
+
+TEST_F(ViewTest, ATurnTellsTheShownControllersOfTheNewSizeFirst) {
+  // Records each size it hears of, with the view's size at that moment.
+  struct Listening : UIViewController {
+    void viewWillTransitionToSize(
+        CGSize size,
+        const std::shared_ptr<UIViewControllerTransitionCoordinator>&
+            coordinator) override {
+      UIViewController::viewWillTransitionToSize(size, coordinator);
+      EXPECT_NE(coordinator, nullptr);
+      heard.push_back({size, view()->bounds().size});
+    }
+    std::vector<std::pair<CGSize, CGSize>> heard;
+  };
+  auto app = UIApplication::sharedApplication();
+  auto shown = New<Listening>();
+  auto covered = New<Listening>();
+  auto navigation = Alloc<UINavigationController>();
+  navigation->initWithRootViewController(covered);
+  navigation->pushViewController(shown, false);
+  auto root = New<Listening>();
+  auto window = MakeWindow(UIScreen::mainScreen()->bounds());
+  window->setRootViewController(root);
+  window->makeKeyAndVisible();
+  root->presentViewController(navigation, false, nullptr);
+  auto hidden_root = New<Listening>();
+  auto hidden = MakeWindow(UIScreen::mainScreen()->bounds());
+  hidden->setRootViewController(hidden_root);
+
+  const std::pair<CGSize, CGSize> to_landscape = {CGSizeMake(667, 375),
+                                                  CGSizeMake(375, 667)};
+  app->setStatusBarOrientation(UIInterfaceOrientationLandscapeRight, true);
+  EXPECT_THAT(root->heard, ElementsAre(to_landscape));
+  EXPECT_THAT(shown->heard, ElementsAre(to_landscape));
+  EXPECT_THAT(covered->heard, IsEmpty());
+  EXPECT_THAT(hidden_root->heard, IsEmpty());
+
+  // A half turn keeps the size: nothing to tell.
+  app->setStatusBarOrientation(UIInterfaceOrientationLandscapeLeft, true);
+  EXPECT_EQ(root->heard.size(), 1u);
+
+  // Before 8.0 the size stays and the method is not there to call.
+  app->setStatusBarOrientation(UIInterfaceOrientationPortrait, true);
+  root->heard.clear();
+  PlatformSettings::Current().system_version = "7.1";
+  app->setStatusBarOrientation(UIInterfaceOrientationLandscapeRight, true);
+  EXPECT_THAT(root->heard, IsEmpty());
 }
 
 }  // namespace

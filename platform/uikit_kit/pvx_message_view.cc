@@ -1,8 +1,8 @@
 #include "platform/uikit_kit/pvx_message_view.h"
 
 #include <algorithm>
-#include <limits>
 #include <utility>
+#include <vector>
 
 #include "platform/uikit/cg_context.h"
 #include "platform/uikit/run_loop.h"
@@ -30,6 +30,27 @@ std::shared_ptr<NSAttributedString> StyledText(
     }
   }
   return styled;
+}
+
+// Narrows `widths` to `room` in all when they take more: the widths below
+// an equal share of what the narrower ones leave keep their value, the
+// others get that share.
+void ShareWidth(CGFloat room, std::vector<CGFloat>* widths) {
+  CGFloat total = 0;
+  for (CGFloat w : *widths) total += w;
+  if (total <= room) return;
+  std::vector<CGFloat> sorted = *widths;
+  std::sort(sorted.begin(), sorted.end());
+  CGFloat left = room;
+  size_t sharing = sorted.size();
+  for (CGFloat w : sorted) {
+    if (w > left / static_cast<CGFloat>(sharing)) break;
+    left -= w;
+    --sharing;
+  }
+  if (sharing == 0) return;  // Only rounding made the total too wide.
+  const CGFloat share = left / static_cast<CGFloat>(sharing);
+  for (CGFloat& w : *widths) w = std::min(w, share);
 }
 
 }  // namespace
@@ -131,37 +152,76 @@ void PVXHUDMessageViewDefault::didTapActionButton(const id& sender) {
   }
 }
 
-PVXHUDMessageViewDefault::Layout PVXHUDMessageViewDefault::LayoutForWidth(
-    CGFloat width) const {
+CGFloat PVXHUDMessageViewDefault::TextHeight(CGFloat width,
+                                             NSInteger lines) const {
+  if (!label_->attributedText()) return 0;
+  return MeasureText(*label_->attributedText(),
+                     {label_->font(), nullptr, label_->textAlignment(), lines,
+                      NSLineBreakByTruncatingTail},
+                     width)
+      .height;
+}
+
+PVXHUDMessageViewDefault::Layout PVXHUDMessageViewDefault::LayoutForSize(
+    CGSize size) const {
+  using kit_values::kMessageButtonHeight;
   using kit_values::kMessagePadding;
   using kit_values::kMessageSpacing;
+  const CGFloat width = size.width;
   Layout layout;
   CGFloat left = kMessagePadding;
   CGFloat content_height = 0;
   if (image_view_) {
-    const CGSize size = image_view_->image()->size();
-    layout.image = {{left, kMessagePadding}, size};
-    left += size.width + kMessageSpacing;
-    content_height = size.height;
+    const CGSize image = image_view_->image()->size();
+    layout.image = {{left, kMessagePadding}, image};
+    left += image.width + kMessageSpacing;
+    content_height = image.height;
   }
+  const CGFloat row =
+      buttons_.empty() ? 0 : kMessageSpacing / 2 + kMessageButtonHeight;
   const CGFloat text_width =
       std::max<CGFloat>(0, width - left - kMessagePadding);
-  const CGSize text =
-      label_->sizeThatFits({text_width, std::numeric_limits<CGFloat>::max()});
-  layout.text = CGRectMake(left, kMessagePadding, text_width, text.height);
-  content_height = std::max(content_height, text.height);
+  CGFloat text_height = TextHeight(text_width, 0);
+  layout.text_lines = 0;
+  if (size.height > 0) {
+    // Within a bounded height the bottom padding gives way first, then the
+    // text's last lines (down to one, ending in an ellipsis), so that the
+    // buttons stay in sight.
+    const CGFloat room = size.height - kMessagePadding - row;
+    if (text_height > room) {
+      layout.text_lines = 1;
+      text_height = TextHeight(text_width, 1);
+      while (true) {
+        const CGFloat more = TextHeight(text_width, layout.text_lines + 1);
+        if (more > room || more <= text_height) break;
+        ++layout.text_lines;
+        text_height = more;
+      }
+    }
+  }
+  layout.text = CGRectMake(left, kMessagePadding, text_width, text_height);
+  content_height = std::max(content_height, text_height);
   CGFloat bottom = kMessagePadding + content_height;
   if (!buttons_.empty()) {
+    CGFloat button_top = bottom + kMessageSpacing / 2;
+    if (size.height > 0) {
+      button_top = std::min(button_top, size.height - kMessageButtonHeight);
+    }
+    // Buttons keep their widths while they fit between the side paddings;
+    // else the narrow ones keep theirs and the wide ones share the rest.
+    std::vector<CGFloat> widths;
+    for (const auto& button : buttons_) {
+      widths.push_back(button->sizeThatFits(CGSizeZero).width);
+    }
+    ShareWidth(std::max<CGFloat>(0, width - 2 * kMessagePadding), &widths);
     CGFloat right = width - kMessagePadding;
     layout.buttons.resize(buttons_.size());
     for (size_t i = buttons_.size(); i-- > 0;) {
-      const CGFloat button_width = buttons_[i]->sizeThatFits(CGSizeZero).width;
-      right -= button_width;
+      right -= widths[i];
       layout.buttons[i] =
-          CGRectMake(right, bottom + kMessageSpacing / 2, button_width,
-                     kit_values::kMessageButtonHeight);
+          CGRectMake(right, button_top, widths[i], kMessageButtonHeight);
     }
-    bottom += kMessageSpacing / 2 + kit_values::kMessageButtonHeight;
+    bottom += row;
   }
   layout.height = bottom + kMessagePadding;
   return layout;
@@ -170,7 +230,7 @@ PVXHUDMessageViewDefault::Layout PVXHUDMessageViewDefault::LayoutForWidth(
 CGSize PVXHUDMessageViewDefault::sizeThatFits(CGSize size) const {
   const CGFloat width =
       size.width > 0 ? std::min(size.width, maximumWidth()) : maximumWidth();
-  return {width, LayoutForWidth(width).height};
+  return {width, LayoutForSize({width, 0}).height};
 }
 
 CGSize PVXHUDMessageViewDefault::intrinsicContentSize() const {
@@ -179,7 +239,8 @@ CGSize PVXHUDMessageViewDefault::intrinsicContentSize() const {
 
 void PVXHUDMessageViewDefault::layoutSubviews() {
   PVXHUDMessageView::layoutSubviews();
-  const Layout layout = LayoutForWidth(bounds().size.width);
+  const Layout layout = LayoutForSize(bounds().size);
+  label_->setNumberOfLines(layout.text_lines);
   label_->setFrame(layout.text);
   if (image_view_) image_view_->setFrame(layout.image);
   for (size_t i = 0; i < buttons_.size(); ++i) {

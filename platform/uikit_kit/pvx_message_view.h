@@ -83,7 +83,11 @@ class PVXHUDMessageView : public UIView {
 
 // The default message view: text on the left (or centred, as the message's
 // alignment says), an optional image on the left of it, and a row of
-// action buttons on the right below the text.
+// action buttons on the right below the text. Laid out at less than its
+// fitting height, it keeps the buttons inside its bounds: the bottom
+// padding gives way, then the text's last lines, which end in an ellipsis.
+// Buttons wider together than the view share its width; their titles lose
+// their middle.
 class PVXHUDMessageViewDefault : public PVXHUDMessageView {
  public:
   void initWithMessage(std::shared_ptr<PVXHUDMessageDisplay> message,
@@ -103,15 +107,20 @@ class PVXHUDMessageViewDefault : public PVXHUDMessageView {
   void didTapActionButton(const id& sender);
 
  private:
-  // Returns the frames of the text, image and buttons for `width`, and the
-  // height they need.
+  // The frames of the text, image and buttons, the lines the text may take
+  // (0: all it needs) and the height they need.
   struct Layout {
     CGRect text;
+    NSInteger text_lines;
     CGRect image;
     std::vector<CGRect> buttons;
     CGFloat height;
   };
-  Layout LayoutForWidth(CGFloat width) const;
+  // Returns the layout for `size`; a height of 0 or less bounds nothing.
+  Layout LayoutForSize(CGSize size) const;
+  // Returns the height of the text wrapped to `width` in at most `lines`
+  // lines (0: any).
+  CGFloat TextHeight(CGFloat width, NSInteger lines) const;
 
   std::shared_ptr<UILabel> label_;
   std::shared_ptr<UIImageView> image_view_;

@@ -175,6 +175,75 @@ TEST_F(KitTest, MessageViewDrawsTextImageAndButtons) {
       MatchGoldenImage(SnapshotView(view, 2), "testdata/message_view.png"), "");
 }
 
+TEST_F(KitTest, MessageViewKeepsItsActionsInsideALowView) {
+  const std::string kLong =
+      "Your photos are being uploaded to the shared album, which may take a "
+      "while on a slow connection; keep the app open until it is done, or "
+      "come back later to see how far it got. Photos taken meanwhile join "
+      "the upload when it is their turn";
+  const std::string kWideTitle =
+      "Open the settings of the shared album to choose who may see it";
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::string> actions;
+    CGFloat height;  // 0: the height that fits.
+    bool text_gives_way;
+  } kCases[] = {
+      {"long text, two actions", kLong, {"Undo", "Open"}, 80, true},
+      {"long text, no action", kLong, {}, 80, true},
+      {"a title wider than the view", "Shared", {kWideTitle, "OK"}, 80, false},
+      {"short text at its height", "Saved", {"Undo"}, 0, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto view = MakeView(MakeMessage(c.text, c.actions));
+    const CGSize fits = view->sizeThatFits({375, 0});
+    view->setFrame(
+        CGRectMake(0, 0, 375, c.height > 0 ? c.height : fits.height));
+    view->layoutIfNeeded();
+    const CGRect bounds = view->bounds();
+    const std::shared_ptr<UILabel> label =
+        ObjectAs<UILabel>(view->subviews().at(0));
+    ASSERT_NE(label, nullptr);
+    const CGRect text = label->frame();
+    EXPECT_LE(CGRectGetMaxY(text), CGRectGetMaxY(bounds));
+    if (c.text_gives_way) {
+      EXPECT_GE(label->numberOfLines(), 1) << "the text gives way";
+      EXPECT_EQ(text.size.height,
+                label->sizeThatFits({text.size.width, 0}).height)
+          << "in whole lines";
+    } else {
+      EXPECT_EQ(label->numberOfLines(), 0);
+    }
+    for (const auto& button : view->actionButtons()) {
+      const CGRect frame = button->frame();
+      EXPECT_GE(frame.origin.x, kit_values::kMessagePadding);
+      EXPECT_LE(CGRectGetMaxX(frame), 375 - kit_values::kMessagePadding);
+      EXPECT_LE(CGRectGetMaxY(frame), CGRectGetMaxY(bounds));
+      EXPECT_GE(frame.origin.y, CGRectGetMaxY(text)) << "below the text";
+      EXPECT_GT(frame.size.width, 0);
+    }
+  }
+  // Of two buttons too wide together, the narrow one keeps its width.
+  auto view = MakeView(MakeMessage("Shared", {kWideTitle, "OK"}));
+  view->setFrame(CGRectMake(0, 0, 375, 80));
+  view->layoutIfNeeded();
+  const auto& ok = view->actionButtons().at(1);
+  EXPECT_EQ(ok->frame().size.width, ok->sizeThatFits(CGSizeZero).width);
+  EXPECT_EQ(
+      ok->frame().size.width + view->actionButtons()[0]->frame().size.width,
+      375 - 2 * kit_values::kMessagePadding);
+
+  // The text ends in an ellipsis above the buttons; the wide title loses its
+  // middle.
+  auto squeezed = MakeView(MakeMessage(kLong, {"Undo", kWideTitle}));
+  squeezed->setFrame(CGRectMake(0, 0, 375, 80));
+  EXPECT_EQ(MatchGoldenImage(SnapshotView(squeezed, 2),
+                             "testdata/message_view_squeezed.png"),
+            "");
+}
+
 TEST_F(KitTest, KeyboardWatcherPostsTheThreeNotificationsWithTimings) {
   auto watcher = PVXKeyboardWatcher::sharedKeyboardWatcher();
   auto listener = New<NSObject>();
