@@ -21,14 +21,13 @@ using mesh_testing::XmlTreeDepth;
 
 void CheckDepthBound(const std::string& text) {
   const size_t limit = kDaeMaxNesting;
-  const size_t scanned = ScanXmlNesting(text, limit, UINT64_MAX).depth;
+  const XmlEncoding encoding = DetectXmlEncoding(text);
+  const size_t scanned =
+      ScanXmlNesting(text, encoding, limit, UINT64_MAX).depth;
   if (scanned > limit) return;
   bool error;
-  const size_t depth = XmlTreeDepth(text, &error);
-  // An element that fails inside its start tag is kept in the tree without
-  // having been counted as open.
-  const size_t allowed = error ? scanned + 1 : scanned;
-  if (depth > allowed) {
+  const size_t depth = XmlTreeDepth(text, encoding, &error);
+  if (depth > scanned) {
     std::fprintf(stderr, "tree depth %zu, scan %zu\n", depth, scanned);
     std::abort();
   }
