@@ -673,10 +673,10 @@ bool ParseBounded(std::string* text, TiXmlDocument* doc) {
   text->append(3, '\0');
   const ClassicCharacterClasses classic;
   if (!classic.active()) return false;
-  return doc->Parse(text->c_str(), nullptr,
-                    encoding == XmlEncoding::kUtf8
-                        ? TIXML_ENCODING_UTF8
-                        : TIXML_ENCODING_LEGACY) != nullptr ||
+  const TiXmlEncoding as_scanned = encoding == XmlEncoding::kUtf8
+                                       ? TIXML_ENCODING_UTF8
+                                       : TIXML_ENCODING_LEGACY;
+  return doc->Parse(text->c_str(), nullptr, as_scanned) != nullptr ||
          !doc->Error();
 }
 
