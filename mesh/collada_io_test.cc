@@ -285,6 +285,30 @@ TEST(ImportDae, ReadsTrianglesOfEveryGeometry) {
        {0, 1, 2},
        {1, 2, 0, 3, 4, 0, 0, 0, 0},
        {}},
+      {"exponents of one digit and without a sign",
+       Document(Geometry(FloatSource("a", "1e5 1e15 2.5E-3 1.5e+2 0 0", 3) +
+                         "<triangles>" + kVertexInput +
+                         "<p>0 1</p></triangles>")),
+       {0, 1},
+       {1e5f, 1e15f, static_cast<float>(2.5e-3), 150, 0, 0},
+       {}},
+      {"one position with two normals makes two vertices",
+       Document(Geometry(kPositions3 + FloatSource("n", "0 0 1 0 1 0", 3) +
+                         "<triangles>" + kVertexInput +
+                         "<input semantic=\"NORMAL\" source=\"#n\" "
+                         "offset=\"1\"/><p>2 0 2 1 2 0</p></triangles>")),
+       {0, 1, 0},
+       {0, 1, 0, 0, 1, 0},
+       {0, 0, 1, 0, 1, 0}},
+      {"an offset that lands on the end of p reads 0",
+       Document(Geometry(kPositions3 +
+                         FloatSource("n", "0 0 1 0 1 0 1 0 0", 3) +
+                         "<triangles>" + kVertexInput +
+                         "<input semantic=\"NORMAL\" source=\"#n\" "
+                         "offset=\"2\"/><p>1 0 2 0</p></triangles>")),
+       {0, 1},
+       {1, 0, 0, 0, 1, 0},
+       {1, 0, 0, 0, 0, 1}},
       {"long and odd tokens",
        Document(Geometry(FloatSource("a",
                                      std::string(149, '0') + "1 +2.5 "
