@@ -151,7 +151,7 @@ TEST(ScanXmlNesting, FindsCarryingCharactersAtEveryOffset) {
 
 TEST(ScanXmlNesting, ReadsUpToTheFirstNul) {
   const std::string text =
-      std::string("<a><b/>\0<c><d><e/>", 19) + "</d></c></a>";
+      std::string("<a><b/>\0<c><d><e/>", 18) + "</d></c></a>";
   EXPECT_EQ(Scan(text, 100, UINT64_MAX).depth, 2u);
   EXPECT_EQ(LibraryDepth(text), 2u);
 }
