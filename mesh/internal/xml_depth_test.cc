@@ -7,10 +7,12 @@
 #include <random>
 #include <string>
 
+#include "mesh/testing/xml_pieces.h"
 #include "mesh/testing/xml_tree_depth.h"
 
 namespace {
 
+using mesh_testing::RandomXmlDocument;
 using mesh_testing::XmlTreeDepth;
 
 size_t LibraryDepth(const std::string& text) {
@@ -186,72 +188,6 @@ TEST(ScanXmlNesting, CountsWorkAndStopsPastEitherBound) {
 // text after them: the scan must never count less nesting than the
 // library's tree holds, whatever the library makes of the document.
 TEST(ScanXmlNesting, NeverCountsLessThanTheLibraryOnGeneratedDocuments) {
-  const std::string kDeclarations[] = {
-      "<?xml version=\"1.0\"?>",
-      "<?xml version=\"1.0\" encoding=\"&\"?>",
-      "<?xml encoding=\"ISO-8859-1\"?>",
-      "<?xml encoding=latin1 version=1.0?>",
-      "<?XML VERSION=\"1.0\" ENCODING=\"UTF-8\"?>",
-      "<?xml encoding='&#x55;TF-8'?>",
-      "<?xml encoding=\"&#xZZ&#x55;TF8\"?>",
-      "<?xml VERSION=\"><a>\"?>",
-      "<?xml encoding=\"&amp;\" standalone='</a>'?>",
-      "\xef\xbb\xbf",
-      "",
-  };
-  const std::string kPieces[] = {
-      "<a>",
-      "<a>",
-      "<b>",
-      "</a>",
-      "</a>",
-      "</b>",
-      "<c/>",
-      "<a x=\">\">",
-      "<b y='\"</b>'>",
-      "<c z=\"&#x\"/>",
-      "<a q=v>",
-      "<a =\"\">",
-      "<b a=\"\" a=\"\">",
-      "<a x=\"\xc3\">",
-      "x",
-      " ",
-      "&",
-      "&amp;",
-      "&#",
-      "&#x",
-      "&#60;",
-      "&#x3c;",
-      ";",
-      "x3c;",
-      "\xc3",
-      "\xe2",
-      "\xef",
-      "\xf0",
-      "\xf4",
-      "\xc1",
-      "\xf5",
-      "\xef\xbb\xbf",
-      std::string(1, '\0'),
-      "<![CDATA[",
-      "]]>",
-      "<![CDATA[</a>]]>",
-      "<!--",
-      "-->",
-      "<!-- </a> -->",
-      "<?pi <a> ?>",
-      "<?xml version=\"</a>\"?>",
-      "<?xml ENCODING=\"<a>\"?>",
-      "<!DOCTYPE a [ <!ELEMENT a ANY> <!ENTITY e \"</a>\"> ]>",
-      "<!DOCTYPE a \"<b>\">",
-      "<!>",
-      "<",
-      ">",
-      "\"",
-      "'",
-      "=",
-      "/>",
-  };
   // Fewer documents where sanitizers slow every parse down.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   constexpr int kDocuments = 100000;
@@ -265,15 +201,9 @@ TEST(ScanXmlNesting, NeverCountsLessThanTheLibraryOnGeneratedDocuments) {
   constexpr int kDocuments = 1000000;
 #endif
   std::mt19937 random(28);
-  const auto pick = [&random](size_t count) {
-    return static_cast<size_t>(random() % count);
-  };
   int failures = 0;
   for (int n = 0; n < kDocuments && failures < 10; ++n) {
-    std::string text = kDeclarations[pick(std::size(kDeclarations))];
-    const size_t pieces = 1 + pick(24);
-    for (size_t i = 0; i < pieces; ++i)
-      text += kPieces[pick(std::size(kPieces))];
+    const std::string text = RandomXmlDocument(random, 24);
     const XmlEncoding encoding = DetectXmlEncoding(text);
     bool error;
     const size_t library = XmlTreeDepth(text, encoding, &error);
