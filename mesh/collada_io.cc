@@ -1,5 +1,6 @@
 #include "mesh/collada_io.h"
 
+#include <locale.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -184,14 +185,21 @@ float ParseFloat(const char* first, const char* last) {
   return static_cast<float>(std::strtod(first, nullptr));
 }
 
+// Makes room for the tokens expected in `text` after what `values` holds.
 // Numbers in these lists take at least two characters with their separator;
-// reserving for one per four characters spares most regrowth.
-size_t ExpectedTokens(const char* text) {
-  return text == nullptr ? 0 : std::strlen(text) / 4;
+// reserving for one per four characters spares most regrowth. Room grows at
+// least geometrically, since a repeated source appends text after text.
+template <typename T>
+void ReserveForTokens(const char* text, std::vector<T>* values) {
+  if (text == nullptr) return;
+  const size_t wanted = values->size() + std::strlen(text) / 4;
+  if (wanted > values->capacity()) {
+    values->reserve(std::max(wanted, 2 * values->capacity()));
+  }
 }
 
 void ReadFloatArray(const char* text, std::vector<float>* values) {
-  values->reserve(values->size() + ExpectedTokens(text));
+  ReserveForTokens(text, values);
   ForEachToken(text, [values](const char* first, const char* last) {
     values->push_back(ParseFloat(first, last));
   });
@@ -199,7 +207,7 @@ void ReadFloatArray(const char* text, std::vector<float>* values) {
 
 void ReadIndexArray(const char* text, std::vector<uint32_t>* indices) {
   if (text == nullptr) return;
-  indices->reserve(indices->size() + ExpectedTokens(text));
+  ReserveForTokens(text, indices);
   const char* p = text;
   for (;;) {
     while (IsSpace(*p)) ++p;
@@ -616,9 +624,36 @@ void NormalizeLineEnds(std::string* text) {
   text->resize(out);
 }
 
+// Gives the calling thread the character classes of the "C" locale while
+// it lives, whatever the host app's locale: the library decides upper and
+// lower case, white space and letters by them, and the nesting scan by
+// ASCII. Other threads keep theirs.
+class ClassicCharacterClasses {
+ public:
+  ClassicCharacterClasses()
+      : classic_(newlocale(LC_CTYPE_MASK, "C", locale_t{})),
+        previous_(classic_ != locale_t{} ? uselocale(classic_) : nullptr) {}
+  ClassicCharacterClasses(const ClassicCharacterClasses&) = delete;
+  ClassicCharacterClasses& operator=(const ClassicCharacterClasses&) = delete;
+  ~ClassicCharacterClasses() {
+    if (!active()) return;
+    uselocale(previous_);
+    freelocale(classic_);
+  }
+
+  bool active() const { return classic_ != locale_t{}; }
+
+ private:
+  locale_t classic_;
+  locale_t previous_;
+};
+
 // Parses `text` into `doc` unless the library would take too long or need
 // too much stack: it parses recursively, one level of the call stack per
 // open element, and walks up to the document for every node it makes.
+// The text is cut at its first NUL byte, and the library reads it in the
+// encoding that the nesting scan reads it in, with the "C" locale's
+// character classes, so that both read the same characters and markup.
 // Returns false when the text nests deeper than kDaeMaxNesting or costs
 // more than kDaeMaxWorkPerByte, or when the library returns null with an
 // error (it also returns null for a document that ends right after its
@@ -626,14 +661,23 @@ void NormalizeLineEnds(std::string* text) {
 // over a multi-byte character by its lead byte alone, up to three bytes
 // past the text's terminator.
 bool ParseBounded(std::string* text, TiXmlDocument* doc) {
+  text->resize(std::strlen(text->c_str()));
   constexpr size_t kMaxDepth = kDaeMaxNesting;
   // A small document may nest to the limit, whatever its size.
   const uint64_t max_work = kDaeMaxWorkPerByte * uint64_t{text->size()} +
                             2 * uint64_t{kMaxDepth} * kMaxDepth;
-  const XmlNesting nesting = ScanXmlNesting(*text, kMaxDepth, max_work);
+  const XmlEncoding encoding = DetectXmlEncoding(*text);
+  const XmlNesting nesting =
+      ScanXmlNesting(*text, encoding, kMaxDepth, max_work);
   if (nesting.depth > kMaxDepth || nesting.work > max_work) return false;
   text->append(3, '\0');
-  return doc->Parse(text->c_str()) != nullptr || !doc->Error();
+  const ClassicCharacterClasses classic;
+  if (!classic.active()) return false;
+  const TiXmlEncoding as_scanned = encoding == XmlEncoding::kUtf8
+                                       ? TIXML_ENCODING_UTF8
+                                       : TIXML_ENCODING_LEGACY;
+  return doc->Parse(text->c_str(), nullptr, as_scanned) != nullptr ||
+         !doc->Error();
 }
 
 }  // namespace

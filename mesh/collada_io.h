@@ -9,11 +9,22 @@
 // colours), one visual scene instantiating it and the scene reference; the
 // importer reads it back.
 //
+// How the text is read: up to its first NUL byte (the rest is ignored, as
+// a C string ends there); in UTF-8 when it starts with a byte-order mark,
+// or (after white space) with a declaration whose encoding is absent or
+// empty or starts with "UTF-8" or "UTF8" in any case, and one byte per
+// character otherwise, whatever a declaration elsewhere says; with the
+// upper and lower case, white space and letters of ASCII (the "C" locale),
+// whatever the host app's locale is.
+//
 // Elements may nest at most kDaeMaxNesting (512) deep, the root element
 // being at depth 1; real documents nest a few dozen levels. The XML library
-// walks up to the document for every node it makes, so the markup may also
-// not be both deep and dense: for every piece of markup (a tag, comment or
-// declaration) the number of elements open around it plus one, summed,
+// walks up to the document for every node it makes, and compares every
+// attribute of an element with all attributes before it, so the markup may
+// also not be both deep and dense, nor hold elements of very many
+// attributes: for every piece of markup (a tag, comment or declaration)
+// the number of elements open around it plus one, and for every attribute
+// of a start tag the number of attributes before it in the tag, summed,
 // must stay within kDaeMaxWorkPerByte (16) per byte of text, plus
 // 2 x 512 x 512 for small documents. Real documents sum to well under one
 // per byte. Text beyond either bound counts as text that cannot be parsed,
@@ -38,10 +49,11 @@
 //
 // All three importers and the path exporter set the process's numeric locale
 // (LC_NUMERIC) to "C" and leave it so; the stream and document exporters do
-// not touch it.
+// not touch it. The path and stream importers give the calling thread the
+// "C" locale while the XML library parses, and its own locale back after.
 // Thread safety: the functions lock nothing; the mesh and the document must
-// not be used by another thread during a call, and the locale change is
-// process-wide.
+// not be used by another thread during a call, and the numeric locale
+// change is process-wide.
 #ifndef MESH_COLLADA_IO_H_
 #define MESH_COLLADA_IO_H_
 

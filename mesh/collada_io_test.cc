@@ -3,10 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cctype>
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <new>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -14,6 +19,29 @@
 #include <vector>
 
 #include "mesh/testing/mesh_values.h"
+
+namespace {
+
+// Bytes that operator new hands out while `g_counting` is set.
+std::atomic<bool> g_counting{false};
+std::atomic<uint64_t> g_allocated{0};
+
+// Out of line, so that the compiler does not pair a block from operator new
+// with free() at the call site.
+[[gnu::noinline]] void Release(void* block) { std::free(block); }
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (g_counting.load(std::memory_order_relaxed)) {
+    g_allocated.fetch_add(size, std::memory_order_relaxed);
+  }
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+void operator delete(void* block) noexcept { Release(block); }
+void operator delete(void* block, std::size_t) noexcept { Release(block); }
 
 namespace {
 
@@ -257,6 +285,30 @@ TEST(ImportDae, ReadsTrianglesOfEveryGeometry) {
        {0, 1, 2},
        {1, 2, 0, 3, 4, 0, 0, 0, 0},
        {}},
+      {"exponents of one digit and without a sign",
+       Document(Geometry(FloatSource("a", "1e5 1e15 2.5E-3 1.5e+2 0 0", 3) +
+                         "<triangles>" + kVertexInput +
+                         "<p>0 1</p></triangles>")),
+       {0, 1},
+       {1e5f, 1e15f, static_cast<float>(2.5e-3), 150, 0, 0},
+       {}},
+      {"one position with two normals makes two vertices",
+       Document(Geometry(kPositions3 + FloatSource("n", "0 0 1 0 1 0", 3) +
+                         "<triangles>" + kVertexInput +
+                         "<input semantic=\"NORMAL\" source=\"#n\" "
+                         "offset=\"1\"/><p>2 0 2 1 2 0</p></triangles>")),
+       {0, 1, 0},
+       {0, 1, 0, 0, 1, 0},
+       {0, 0, 1, 0, 1, 0}},
+      {"an offset that lands on the end of p reads 0",
+       Document(Geometry(kPositions3 +
+                         FloatSource("n", "0 0 1 0 1 0 1 0 0", 3) +
+                         "<triangles>" + kVertexInput +
+                         "<input semantic=\"NORMAL\" source=\"#n\" "
+                         "offset=\"2\"/><p>1 0 2 0</p></triangles>")),
+       {0, 1},
+       {1, 0, 0, 0, 1, 0},
+       {1, 0, 0, 0, 0, 1}},
       {"long and odd tokens",
        Document(Geometry(FloatSource("a",
                                      std::string(149, '0') + "1 +2.5 "
@@ -442,7 +494,29 @@ TEST(ImportDae, HostileFilesGiveTheUnreadableDocumentResult) {
       WithAsset(20, Repeated("<node id=\"n\"><matrix>1 0 0 0 0 1 0 0 0 0 1 0 "
                              "0 0 0 1</matrix></node>",
                              20000));
+  // An '&' that starts no entity names no encoding, and the lead byte
+  // before each end tag would hide it in UTF-8: 40,000 elements deep.
+  const std::string ampersand_encoding =
+      "<?xml version=\"1.0\" encoding=\"&\"?>" +
+      WithAsset(0, Repeated("<a>\xc3</a>", 40000));
+  // The library compares every attribute with all before it.
+  std::string attributes = "<e";
+  for (int i = 0; i < 20000; ++i)
+    attributes += " a" + std::to_string(i) + "=''";
+  attributes += "/>";
+  // A lead byte would step over the NUL; the text ends there, before the
+  // end tag.
+  const std::string nul_after_lead_byte =
+      "\xef\xbb\xbf<COLLADA>" + std::string(1000000, 'x') +
+      std::string("\xef\0y", 3) + Repeated("<b/>", 8000) + "</COLLADA>";
+  const std::string after_nul =
+      WithAsset(0, "") + std::string(1, '\0') + "<unclosed>";
   const Case kCases[] = {
+      {"'&' for the encoding, lead bytes before end tags", ampersand_encoding,
+       true},
+      {"20,000 attributes on one element", WithAsset(0, attributes), false},
+      {"a NUL after a lead byte ends the text", nul_after_lead_byte, false},
+      {"nothing after a NUL is read", after_nul, true},
       {"nesting at the limit", NestedDocument(kDaeMaxNesting), true},
       {"nesting one past the limit", NestedDocument(kDaeMaxNesting + 1), false},
       {"100,000 nested elements", Nested(100000), false},
@@ -476,6 +550,73 @@ TEST(ImportDae, HostileFilesGiveTheUnreadableDocumentResult) {
       EXPECT_EQ(from_file.comment, "kept");
     }
   }
+}
+
+// Makes the Turkish locale, whose single-byte lower case of 'I' is not 'i',
+// in a folder of the test's own and names it in LOCPATH. Returns the
+// locale's name, or an empty name with the reason in `*reason`.
+std::string MakeTurkishLocale(std::string* reason) {
+  const std::string folder = testing::TempDir() + "/collada_io_test_locales";
+  const std::string command = "mkdir -p '" + folder +
+                              "' && localedef -i tr_TR -f UTF-8 '" + folder +
+                              "/tr_TR.UTF-8' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) {
+    *reason = "localedef cannot make tr_TR.UTF-8 (no locale sources?)";
+    return "";
+  }
+  setenv("LOCPATH", folder.c_str(), 1);
+  return "tr_TR.UTF-8";
+}
+
+// The host app's character classes must not change how the library reads
+// the markup: under them a declaration's "VERSION" is no attribute, and its
+// value's "<a>" would open an element, 100,000 deep.
+TEST(ImportDae, HostLocaleDoesNotSteerTheLibrary) {
+  std::string reason;
+  const std::string turkish = MakeTurkishLocale(&reason);
+  if (turkish.empty()) GTEST_SKIP() << reason;
+  const std::string previous = std::setlocale(LC_CTYPE, nullptr);
+  if (std::setlocale(LC_CTYPE, turkish.c_str()) == nullptr) {
+    unsetenv("LOCPATH");
+    GTEST_SKIP() << "the made locale " << turkish << " does not load";
+  }
+  EXPECT_NE(std::tolower('I'), 'i');
+  const std::string text =
+      WithAsset(0, Repeated("<?xml VERSION=\"><a>\"?>", 100000));
+  const Mesh mesh = ReadDae(text);
+  EXPECT_EQ(mesh.indices.size(), 3u);
+  const TempFile file(text);
+  Mesh from_file;
+  Import_DAE(file.path(), &from_file);
+  EXPECT_EQ(from_file.indices.size(), 3u);
+  EXPECT_NE(std::tolower('I'), 'i');  // The host's classes are back.
+  std::setlocale(LC_CTYPE, previous.c_str());
+  unsetenv("LOCPATH");
+}
+
+// 20,000 sources under one id, each with one value in text that promises
+// two: the values appended so far must not be copied anew for each.
+TEST(ImportDae, RepeatedSourceAppendsWithoutCopyingAllValuesEachTime) {
+  constexpr int kSources = 20000;
+  const std::string document = Document(Geometry(
+      Repeated("<source id=\"a\"><float_array><![CDATA[1       ]]>"
+               "</float_array></source>",
+               kSources - 1) +
+      FloatSource("a", "1", 3) +
+      "<triangles><input semantic=\"VERTEX\" source=\"#a\" offset=\"0\"/>"
+      "<p>6666</p></triangles>"));
+  TiXmlDocument doc;
+  doc.Parse(document.c_str());
+  ASSERT_FALSE(doc.Error());
+  Mesh mesh;
+  g_allocated = 0;
+  g_counting = true;
+  Import_DAE(doc, &mesh);
+  g_counting = false;
+  // Values 19998 and 19999 are the last two appended.
+  EXPECT_EQ(Flatten(mesh.vertices), (std::vector<float>{1, 1, 0}));
+  // Copying all values for each source would take 4 x 20,000^2 / 2 bytes.
+  EXPECT_LT(g_allocated.load(), uint64_t{256} * kSources);
 }
 
 TEST(ImportDae, PathsThatAreNoReadableFileThrow) {

@@ -138,6 +138,14 @@ bool Fits(long instances, int values, uint64_t file_size) {
          bytes <= file_size;
 }
 
+// Sizes `entries` to `count`, or throws the load failure when no vector
+// of them can be that long.
+template <typename T>
+void SizeTo(uint64_t count, std::vector<T>* entries) {
+  if (count > entries->max_size()) throw std::runtime_error(kUnableToLoad);
+  entries->resize(static_cast<size_t>(count));
+}
+
 struct VertexProperty {
   const char* name;
   p_ply_read_cb callback;
@@ -244,11 +252,13 @@ void Import_PLY(const char* path, Mesh* mesh) {
     throw std::runtime_error(kUnableToLoad);
   }
 
-  mesh->indices.resize(3 * static_cast<size_t>(faces));
-  mesh->vertices.resize(static_cast<size_t>(vertices));
-  mesh->normals.resize(static_cast<size_t>(normals));
-  mesh->texCoords.resize(static_cast<size_t>(texCoords));
-  mesh->colors.resize(static_cast<size_t>(colors));
+  // Three corners a face, counted in 64 bits: 3 x faces passes a 32-bit
+  // size_t from 1,431,655,766 faces on.
+  SizeTo(3 * static_cast<uint64_t>(faces), &mesh->indices);
+  SizeTo(static_cast<uint64_t>(vertices), &mesh->vertices);
+  SizeTo(static_cast<uint64_t>(normals), &mesh->normals);
+  SizeTo(static_cast<uint64_t>(texCoords), &mesh->texCoords);
+  SizeTo(static_cast<uint64_t>(colors), &mesh->colors);
 
   if (!ply_read(ply)) throw std::runtime_error(kUnableToLoad);
 }

@@ -156,6 +156,16 @@ TEST(ImportPly, ReadsFaceListsAndVertexOrders) {
                       "end_header\n0 0 0\n1 1 1\n2 1 1\n3 0 1 0\n1 1\n",
        {0, 1, 0, 1, 0, 0, 0, 0, 0},
        {0, 0, 0, 1, 1, 1}},
+      {"binary with one-byte coordinates",
+       "ply\nformat binary_little_endian 1.0\nelement vertex 2\n"
+       "property uchar x\nproperty uchar y\nproperty uchar z\n"
+       "element face 1\nproperty list uchar int vertex_indices\n"
+       "end_header\n" +
+           std::string("\x01\x02\x03\x04\x05\xff\x03\x01\0\0\0\0\0\0\0"
+                       "\x01\0\0\0",
+                       19),
+       {1, 0, 1},
+       {1, 2, 3, 4, 5, 255}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -301,6 +311,31 @@ TEST(ImportPly, HostileFilesFailQuickly) {
   }
 }
 
+// 3 x 1,431,655,766 corners wrap a 32-bit size_t to 2; the faces (empty
+// lists, a byte each) come from a sparse file.
+TEST(ImportPly, RefusesMoreCornersThanThePlatformHolds) {
+  if (sizeof(size_t) > 4) {
+    GTEST_SKIP() << "3 x 1,431,655,766 corners fit a 64-bit size_t";
+  }
+  constexpr long kFaces = 1431655766;
+  const std::string header =
+      "ply\nformat binary_little_endian 1.0\nelement vertex 1\n"
+      "property float x\nproperty float y\nproperty float z\n"
+      "element face " +
+      std::to_string(kFaces) +
+      "\nproperty list uchar int vertex_indices\nend_header\n";
+  TempPath file;
+  file.Write(header + std::string(12, '\0'));
+  ASSERT_EQ(
+      truncate(file.path(), static_cast<off_t>(header.size() + 12 + kFaces)),
+      0);
+  Mesh mesh;
+  EXPECT_THAT(
+      [&] { Import_PLY(file.path(), &mesh); },
+      ThrowsMessage<std::runtime_error>(StrEq("Unable to load PLY file.")));
+  EXPECT_TRUE(mesh.indices.empty());
+}
+
 TEST(ImportPly, FillsEveryEntryOfEveryAttribute) {
   const Mesh mesh = ReadPly(
       "ply\nformat ascii 1.0\nelement vertex 3\n"
@@ -358,6 +393,30 @@ TEST(ExportPly, WritesHeaderAndVertexLinesInPropertyOrder) {
             "0 0 0 0.25 0.75 0 0 1 128 306 0\n"
             "0.1 1e+06 -2.5 1 0 1 0 0 0 0 255\n"
             "3 0 1 1\n");
+}
+
+// The body goes out in blocks: a file of several of them holds every line
+// once, in order.
+TEST(ExportPly, WritesAFileOfSeveralMegabytesWhole) {
+  constexpr int kVertices = 200000;
+  Mesh mesh;
+  std::string want = "ply\nformat ascii 1.0\nelement vertex " +
+                     std::to_string(kVertices) +
+                     "\nproperty float x\nproperty float y\n"
+                     "property float z\nelement face " +
+                     std::to_string(kVertices / 3) +
+                     "\nproperty list uchar int vertex_indices\nend_header\n";
+  for (int i = 0; i < kVertices; ++i) {
+    mesh.vertices.emplace_back(static_cast<float>(i), 0.5f, 0);
+    mesh.indices.push_back(i);
+    want += std::to_string(i) + " 0.5 0\n";
+  }
+  for (int k = 0; k + 2 < kVertices; k += 3) {
+    want += "3 " + std::to_string(k) + " " + std::to_string(k + 1) + " " +
+            std::to_string(k + 2) + "\n";
+  }
+  ASSERT_GT(want.size(), 2u << 20);
+  EXPECT_TRUE(WritePly(mesh) == want);
 }
 
 TEST(ExportPly, WritesOnlyAttributesThatArePresentAndKept) {

@@ -203,8 +203,9 @@ void BM_ImportDae_NestingScanOnly(benchmark::State& state) {
   const std::string text((std::istreambuf_iterator<char>(in)),
                          std::istreambuf_iterator<char>());
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        ScanXmlNesting(text, kDaeMaxNesting, UINT64_MAX).work);
+    benchmark::DoNotOptimize(ScanXmlNesting(text, DetectXmlEncoding(text),
+                                            kDaeMaxNesting, UINT64_MAX)
+                                 .work);
   }
   state.counters["bytes"] = static_cast<double>(text.size());
 }

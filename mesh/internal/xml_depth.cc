@@ -77,14 +77,30 @@ size_t Utf8Length(unsigned char lead) {
   return 1;
 }
 
+// The end of `text` as the library reads it: at its first NUL byte.
+const char* UpToNul(std::string_view text) {
+  if (text.empty()) return text.data();
+  const void* nul = std::memchr(text.data(), '\0', text.size());
+  return nul != nullptr ? static_cast<const char*>(nul)
+                        : text.data() + text.size();
+}
+
 class Scanner {
  public:
-  Scanner(std::string_view text, size_t max_depth, uint64_t max_work)
+  Scanner(std::string_view text, XmlEncoding encoding, size_t max_depth,
+          uint64_t max_work)
       : p_(text.data()),
-        last_(text.data() + text.size()),
+        last_(UpToNul(text)),
         max_depth_(max_depth),
-        max_work_(max_work) {
-    if (At("\xef\xbb\xbf")) utf8_ = decided_ = true;
+        max_work_(max_work),
+        utf8_(encoding == XmlEncoding::kUtf8) {}
+
+  // Reads the declaration that the text starts with, after white space,
+  // and stores its encoding in `*encoding`. Returns false when there is
+  // none or the library gives up in it.
+  bool LeadingDeclaration(std::string* encoding) {
+    SkipSpace();
+    return AtNoCase("<?xml") && Declaration(encoding);
   }
 
   XmlNesting Run() {
@@ -95,7 +111,7 @@ class Scanner {
         if (depth_ > 0) --depth_;
         SkipPast('>');
       } else if (AtNoCase("<?xml")) {
-        if (!Declaration()) break;
+        if (!Declaration(nullptr)) break;
       } else if (At("<!--")) {
         p_ += 4;
         SkipPast("-->");
@@ -133,12 +149,12 @@ class Scanner {
   // Returns false where the library gives up.
   bool NextChar(std::string* decoded = nullptr) {
     const char* start = p_;
-    if (*p_ == '&' && last_ - p_ > 2 && p_[1] == '#' && p_[2] != '\0') {
+    if (*p_ == '&' && last_ - p_ > 2 && p_[1] == '#') {
       const bool hex = p_[2] == 'x';
-      if (hex && (last_ - p_ < 4 || p_[3] == '\0')) return false;
+      if (hex && last_ - p_ < 4) return false;
       const char* q = p_ + (hex ? 3 : 2);
-      while (q < last_ && *q != ';' && *q != '\0') ++q;
-      if (q == last_ || *q != ';') return false;
+      while (q < last_ && *q != ';') ++q;
+      if (q == last_) return false;
       uint32_t number = 0;  // Only its low byte is kept.
       uint32_t scale = 1;
       const char* r = q - 1;
@@ -226,20 +242,22 @@ class Scanner {
   }
 
   // An element's start tag, from its '<': everything up to the first '>'
-  // outside quotes. An empty element ("/>") is as deep as one with content
-  // but leaves nothing open.
+  // outside quotes. The library keeps the element in its tree from there,
+  // also when the tag never ends. An empty element ("/>") is as deep as one
+  // with content but leaves nothing open.
   void StartTag() {
     ++p_;
+    if (depth_ + 1 > nesting_.depth) nesting_.depth = depth_ + 1;
+    uint64_t attributes = 0;
     while (p_ < last_) {
       const char c = *p_;
       if (c == '>') {
         ++p_;
-        if (++depth_ > nesting_.depth) nesting_.depth = depth_;
+        ++depth_;
         return;
       }
       if (c == '/' && last_ - p_ > 1 && p_[1] == '>') {
         p_ += 2;
-        if (depth_ + 1 > nesting_.depth) nesting_.depth = depth_ + 1;
         return;
       }
       if (c == '"' || c == '\'') {
@@ -248,6 +266,7 @@ class Scanner {
           return;
         }
       } else {
+        if (c == '=') nesting_.work += attributes++;
         ++p_;
       }
     }
@@ -277,17 +296,14 @@ class Scanner {
 
   // A declaration, from its "<?xml": only its version, encoding and
   // standalone attributes are read as attributes, anything else up to a
-  // '>' or white space. The first one outside every element fixes the
-  // encoding. Returns false where the library gives up.
-  bool Declaration() {
+  // '>' or white space. Its encoding goes to `*encoding` when that is not
+  // null. Returns false where the library gives up.
+  bool Declaration(std::string* encoding) {
     p_ += 5;
-    std::string encoding;
-    bool closed = false;
     while (p_ < last_) {
       if (*p_ == '>') {
         ++p_;
-        closed = true;
-        break;
+        return true;
       }
       SkipSpace();
       std::string value;
@@ -295,35 +311,41 @@ class Scanner {
         if (!DeclarationAttribute(&value)) return false;
       } else if (AtNoCase("encoding")) {
         if (!DeclarationAttribute(&value)) return false;
-        encoding = std::move(value);
+        if (encoding != nullptr) *encoding = std::move(value);
       } else {
         while (p_ < last_ && *p_ != '>' && !IsXmlSpace(*p_)) ++p_;
       }
     }
-    if (!closed) return false;
-    if (depth_ == 0 && !decided_) {
-      decided_ = true;
-      // The library reads the value as a C string.
-      const std::string_view name(encoding.c_str());
-      utf8_ = name.empty() || StartsWithNoCase(name, "utf-8") ||
-              StartsWithNoCase(name, "utf8");
-    }
-    return true;
+    return false;
   }
 
   const char* p_;
   const char* const last_;
   const size_t max_depth_;
   const uint64_t max_work_;
-  bool utf8_ = false;
-  bool decided_ = false;  // Whether the encoding is known.
+  const bool utf8_;
   size_t depth_ = 0;
   XmlNesting nesting_;
 };
 
 }  // namespace
 
-XmlNesting ScanXmlNesting(std::string_view text, size_t max_depth,
-                          uint64_t max_work) {
-  return Scanner(text, max_depth, max_work).Run();
+XmlEncoding DetectXmlEncoding(std::string_view text) {
+  if (text.substr(0, 3) == "\xef\xbb\xbf") return XmlEncoding::kUtf8;
+  std::string encoding;
+  if (!Scanner(text, XmlEncoding::kSingleByte, 0, 0)
+           .LeadingDeclaration(&encoding)) {
+    return XmlEncoding::kSingleByte;
+  }
+  // The library reads the value as a C string.
+  const std::string_view name(encoding.c_str());
+  return name.empty() || StartsWithNoCase(name, "utf-8") ||
+                 StartsWithNoCase(name, "utf8")
+             ? XmlEncoding::kUtf8
+             : XmlEncoding::kSingleByte;
+}
+
+XmlNesting ScanXmlNesting(std::string_view text, XmlEncoding encoding,
+                          size_t max_depth, uint64_t max_work) {
+  return Scanner(text, encoding, max_depth, max_work).Run();
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -415,7 +416,12 @@ bool t_ply_::ReadProperty(t_ply_property_* property,
   }
   double length;
   if (!ReadValue(property->length_type, &length)) return false;
-  if (length < 0) return false;
+  // A length that a long cannot hold (2^31 and more on 32-bit targets) is
+  // no list this reader can walk.
+  if (length < 0 ||
+      length >= std::ldexp(1.0, std::numeric_limits<long>::digits)) {
+    return false;
+  }
   argument->length = static_cast<long>(length);
   argument->value_index = -1;
   argument->value = length;

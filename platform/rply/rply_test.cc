@@ -252,6 +252,10 @@ TEST(Rply, RejectsMalformedBodies) {
       kAsciiHeader + "1 -1\n1 0",      // Negative list length.
       kBinaryHeader + std::string("\x01\x00\x02", 3),  // Truncated.
       kBinaryHeader + std::string("\x01\x01\x00\x00\x80", 5),
+      // A length of 2^31, beyond a 32-bit long.
+      "ply\nformat binary_little_endian 1.0\nelement v 2\nproperty uchar a\n"
+      "property list uint float l\nend_header\n" +
+          std::string("\x01\x00\x00\x00\x80\x00\x00\x80\x3f", 9),
   };
   for (const std::string& body : kBodies) {
     SCOPED_TRACE(body);
