@@ -151,7 +151,11 @@ class TaskLoop {
   // whatever else happens, and the wake-up is the poster's last touch.
   // Tasks that leave the queue (taken, cancelled or dropped) are swapped out
   // under mu_ and run and destroyed after unlocking, so a task's destructor
-  // may call back into the loop.
+  // may call back into the loop. A moved-from function object may keep a
+  // copy of a small target (some standard libraries copy those on a move),
+  // so every task moved here is reset at once: no post, slot or parameter
+  // keeps a copy of a task once it has been handed on, and the last copy of
+  // a task's capture dies where the task dies.
   //
   // The members fall into groups that different threads write: the worker's
   // (mu_ and what it guards), the posters' (inbox_, last_id_), the spares,
@@ -195,6 +199,10 @@ class TaskLoop {
   alignas(kCacheLine) nacre::Mutex wake_mu_;
   nacre::CondVar wake_;
   bool woken_ GUARDED_BY(wake_mu_) = false;
+
+  // A test seam: when set, a post that took the worker's asleep mark calls
+  // it before the wake-up it owes. Set only before the loop starts.
+  std::function<void()> before_wake_for_testing_;
 };
 
 }  // namespace lumo
