@@ -14,6 +14,7 @@ namespace lumo {
 namespace {
 
 using runtime_testing::Notification;
+using runtime_testing::ReturnsInTime;
 
 void WaitUntilFinished(const PlatformThread& thread) {
   while (thread.IsRunning()) std::this_thread::yield();
@@ -87,23 +88,11 @@ TEST(PlatformThread, DestructorWaitsForTheFunction) {
   EXPECT_TRUE(returned);
 }
 
-// Runs `body` on a thread of its own and returns true iff it returned within
-// 20 s. A body that never returns (a deadlock) is left behind, detached, so
-// that the test fails instead of hanging; `body` must own what it uses.
-bool ReturnsInTime(std::function<void()> body) {
-  auto returned = std::make_shared<Notification>();
-  std::thread([body = std::move(body), returned] {
-    body();
-    returned->Notify();
-  }).detach();
-  return returned->WaitFor();
-}
-
 // One thread calls Run while another keeps calling Join: each Join waits for
 // the function it finds (or finds none), and the new thread is never kept
 // from starting by a Join.
 TEST(PlatformThread, JoinRacingRunFromAnotherThread) {
-  EXPECT_TRUE(ReturnsInTime([] {
+  const auto race = [] {
     constexpr int kRounds = 500;
     PlatformThread thread;
     for (int round = 0; round < kRounds; ++round) {
@@ -123,7 +112,8 @@ TEST(PlatformThread, JoinRacingRunFromAnotherThread) {
       EXPECT_FALSE(thread.IsRunning());
       EXPECT_FALSE(thread.Join());
     }
-  }));
+  };
+  EXPECT_TRUE(ReturnsInTime(race));
 }
 
 // What every copy of a function sees of its thread.

@@ -109,6 +109,7 @@ using runtime_testing::Drain;
 using runtime_testing::Gate;
 using runtime_testing::HandOverProbe;
 using runtime_testing::Notification;
+using runtime_testing::ReturnsInTime;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -556,18 +557,6 @@ class CallsBackWhenDestroyed {
   Notification* const destroyed_;
 };
 
-// Runs `body` on a thread of its own and returns true iff it returned within
-// 10 s. A body that never returns (a deadlock) is left behind, detached, so
-// that the test fails instead of hanging; `body` must own what it uses.
-bool ReturnsInTime(std::function<void()> body) {
-  auto returned = std::make_shared<Notification>();
-  std::thread([body = std::move(body), returned] {
-    body();
-    returned->Notify();
-  }).detach();
-  return returned->WaitFor(std::chrono::seconds(10));
-}
-
 TEST(TaskLoop, TaskIsDestroyedUnlockedHoweverItLeavesTheQueue) {
   struct Case {
     const char* name;
@@ -596,16 +585,18 @@ TEST(TaskLoop, TaskIsDestroyedUnlockedHoweverItLeavesTheQueue) {
     auto destroyed = std::make_shared<Notification>();
     auto loop = std::make_shared<TaskLoop>();
     const auto let_go = c.let_go;
-    EXPECT_TRUE(ReturnsInTime([loop, destroyed, let_go] {
-      ASSERT_TRUE(loop->Start());
-      auto owner =
-          std::make_shared<CallsBackWhenDestroyed>(loop.get(), destroyed.get());
-      // The task holds the last reference to `owner`.
-      let_go(loop.get(), [owner = std::move(owner)] {});
-      ASSERT_TRUE(destroyed->WaitFor(std::chrono::seconds(10)));
-      // Refused in the case whose Stop(false) ended the loop already.
-      (void)loop->Stop(false);
-    }));
+    EXPECT_TRUE(ReturnsInTime(
+        [loop, destroyed, let_go] {
+          ASSERT_TRUE(loop->Start());
+          auto owner = std::make_shared<CallsBackWhenDestroyed>(
+              loop.get(), destroyed.get());
+          // The task holds the last reference to `owner`.
+          let_go(loop.get(), [owner = std::move(owner)] {});
+          ASSERT_TRUE(destroyed->WaitFor(std::chrono::seconds(10)));
+          // Refused in the case whose Stop(false) ended the loop already.
+          (void)loop->Stop(false);
+        },
+        std::chrono::seconds(10)));
   }
 }
 
@@ -649,7 +640,7 @@ TEST(TaskLoop, NoCopyOfATaskOutlivesItsRun) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     const auto post = c.post;
-    EXPECT_TRUE(ReturnsInTime([post] {
+    const auto run_and_stop = [post] {
       Notification destroyed;
       TaskLoop loop;
       ASSERT_TRUE(loop.Start());
@@ -664,7 +655,8 @@ TEST(TaskLoop, NoCopyOfATaskOutlivesItsRun) {
       ASSERT_TRUE(loop.Stop(true));
       EXPECT_EQ(watch.use_count(), 0);
       EXPECT_TRUE(destroyed.HasBeenNotified());
-    }));
+    };
+    EXPECT_TRUE(ReturnsInTime(run_and_stop, std::chrono::seconds(10)));
   }
 }
 
