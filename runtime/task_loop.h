@@ -75,7 +75,11 @@ class TaskLoop {
   [[nodiscard]] virtual int PostDelayed(Task task, int64_t delay_ms)
       EXCLUDES(mu_);
   // Posts `task` for `due_time`. Returns its id, or kInvalidTask iff the loop
-  // is not running.
+  // is not running. Every post leaves nothing of the task in its parameter
+  // once the task is queued; an override that passes the task on should do
+  // likewise, with std::exchange(task, nullptr): a moved-from function
+  // object may keep a copy of a small task, which would die in the override
+  // after the task may have run.
   [[nodiscard]] virtual int PostAtTime(Task task, Clock::time_point due_time)
       EXCLUDES(mu_);
   // Removes the queued task `id` unrun. Returns false iff the loop is not
