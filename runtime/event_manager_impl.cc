@@ -7,9 +7,13 @@ namespace lumo {
 
 void EventManagerImpl::EnqueueTask(Task task, Clock::time_point due_time) {
   if (!task) return;
-  EnqueueEventCall(due_time,
-                   EventCall(kInvalidTypeId, [task = std::move(task)](
-                                                 EventListener*) { task(); }));
+  // A moved-from function object may keep a copy of a small target, so the
+  // task is handed on with std::exchange, which leaves `task` empty, and the
+  // call is made in a statement of its own: the temporaries that its making
+  // moves from die before it is queued, not after it may have run.
+  EventCall call(kInvalidTypeId, [task = std::exchange(task, nullptr)](
+                                     EventListener*) { task(); });
+  EnqueueEventCall(due_time, std::exchange(call, EventCall()));
 }
 
 bool EventManagerImpl::AddEventListenerByType(const unsigned& type_id,
@@ -45,6 +49,7 @@ bool EventManagerImpl::RemoveEventListenerByType(const unsigned& type_id,
 void EventManagerImpl::EnqueueEventCall(Clock::time_point due_time,
                                         EventCall call) {
   nacre::MutexLock lock(&queue_mutex_);
+  // Swapped into the queue: `call` is left empty.
   call_queue_.PostAtTime(std::move(call), due_time);
 }
 

@@ -13,13 +13,15 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "platform/kit/base/type_id.h"
-#include "runtime/internal/virtual_slot.h"
 #include "runtime/lifetime_event_listener.h"
+#include "runtime/testing/hand_over_probe.h"
 #include "runtime/testing/notification.h"
+#include "runtime/testing/virtual_slot.h"
 
 namespace lumo {
 namespace {
 
+using runtime_testing::HandOverProbe;
 using runtime_testing::Notification;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -267,6 +269,25 @@ TEST_F(EventManagerImplTest, IgnoresAnEmptyTask) {
   EXPECT_NO_THROW(manager_.DispatchEvents());
 }
 
+// The caller of EnqueueTask keeps nothing of its task once the task is
+// queued: a copy left in a moved-from object would die on the caller after a
+// dispatch on another thread may have run the task. A copy dying on the
+// caller dispatches, to see whether the task was queued already.
+TEST(EventManagerImpl, EnqueuerKeepsNoCopyOfAQueuedTask) {
+  EventManagerImpl manager;
+  auto state = std::make_shared<HandOverProbe::State>();
+  HandOverProbe::State* const seen = state.get();
+  state->handed_over = [&manager, seen] {
+    manager.DispatchEvents();
+    return seen->ran.load();
+  };
+  manager.EnqueueTask(HandOverProbe(state), Clock::now());
+  state->handed_over = nullptr;
+  EXPECT_FALSE(state->copy_outlived_hand_over);
+  manager.DispatchEvents();
+  EXPECT_TRUE(state->ran);
+}
+
 TEST(EventManagerImpl, DestructionDropsQueuedCallsUnrun) {
   auto token = std::make_shared<int>(0);
   bool ran = false;
@@ -289,7 +310,7 @@ TEST(EventManagerImpl, ListenerTypeIdsAreStableAndDistinct) {
 }
 
 TEST(EventManagerImpl, KeepsTheSlotOrderOfItsInterfaces) {
-  using internal::VirtualSlot;
+  using runtime_testing::VirtualSlot;
   // Slots 0 and 1 hold the destructor pair.
   EXPECT_THAT(
       (std::vector<int>{VirtualSlot(&EventManager::EnqueueTask),

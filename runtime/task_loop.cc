@@ -129,14 +129,19 @@ bool TaskLoop::IsEmpty() {
 
 int TaskLoop::PostNow(Task task) {
   const Clock::time_point reading = Clock::now();
-  if (!IsPlainTaskLoop()) return PostAtTime(std::move(task), reading);
+  // Handed on with std::exchange, which leaves `task` empty: a plain move
+  // into the by-value parameter could leave a copy here while the task runs.
+  if (!IsPlainTaskLoop()) {
+    return PostAtTime(std::exchange(task, nullptr), reading);
+  }
   return Post(std::move(task), reading, 0, /*relative=*/true);
 }
 
 int TaskLoop::PostDelayed(Task task, int64_t delay_ms) {
   const Clock::time_point reading = Clock::now();
   if (!IsPlainTaskLoop()) {
-    return PostAtTime(std::move(task), AddMilliseconds(reading, delay_ms));
+    return PostAtTime(std::exchange(task, nullptr),
+                      AddMilliseconds(reading, delay_ms));
   }
   return Post(std::move(task), reading, delay_ms, /*relative=*/true);
 }
@@ -154,6 +159,10 @@ int TaskLoop::Post(Task&& task, Clock::time_point time, int64_t delay_ms,
   std::unique_ptr<PostedTask> post = NewPost();
   post->id = static_cast<int>(id);
   post->task = std::move(task);
+  // What the move left in the caller's parameter dies here, before the task
+  // can run: a copy of a small task would otherwise outlive its run, on the
+  // poster's thread.
+  task = nullptr;
   post->time = time;
   post->delay_ms = delay_ms;
   post->relative = relative;
@@ -174,7 +183,10 @@ int TaskLoop::Post(Task&& task, Clock::time_point time, int64_t delay_ms,
   // The task may have run by now, and the loop be gone, unless the worker
   // was marked asleep: then it waits for this wake-up whatever happens.
   (void)post.release();  // The worker's now.
-  if (inbox == kAsleep) Wake();
+  if (inbox == kAsleep) {
+    if (before_wake_for_testing_) before_wake_for_testing_();
+    Wake();
+  }
   return static_cast<int>(id);
 }
 

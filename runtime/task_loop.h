@@ -75,7 +75,11 @@ class TaskLoop {
   [[nodiscard]] virtual int PostDelayed(Task task, int64_t delay_ms)
       EXCLUDES(mu_);
   // Posts `task` for `due_time`. Returns its id, or kInvalidTask iff the loop
-  // is not running.
+  // is not running. Every post leaves nothing of the task in its parameter
+  // once the task is queued; an override that passes the task on should do
+  // likewise, with std::exchange(task, nullptr): a moved-from function
+  // object may keep a copy of a small task, which would die in the override
+  // after the task may have run.
   [[nodiscard]] virtual int PostAtTime(Task task, Clock::time_point due_time)
       EXCLUDES(mu_);
   // Removes the queued task `id` unrun. Returns false iff the loop is not
@@ -151,7 +155,11 @@ class TaskLoop {
   // whatever else happens, and the wake-up is the poster's last touch.
   // Tasks that leave the queue (taken, cancelled or dropped) are swapped out
   // under mu_ and run and destroyed after unlocking, so a task's destructor
-  // may call back into the loop.
+  // may call back into the loop. A moved-from function object may keep a
+  // copy of a small target (some standard libraries copy those on a move),
+  // so every task moved here is reset at once: no post, slot or parameter
+  // keeps a copy of a task once it has been handed on, and the last copy of
+  // a task's capture dies where the task dies.
   //
   // The members fall into groups that different threads write: the worker's
   // (mu_ and what it guards), the posters' (inbox_, last_id_), the spares,
@@ -195,6 +203,10 @@ class TaskLoop {
   alignas(kCacheLine) nacre::Mutex wake_mu_;
   nacre::CondVar wake_;
   bool woken_ GUARDED_BY(wake_mu_) = false;
+
+  // A test seam: when set, a post that took the worker's asleep mark calls
+  // it before the wake-up it owes. Set only before the loop starts.
+  std::function<void()> before_wake_for_testing_;
 };
 
 }  // namespace lumo

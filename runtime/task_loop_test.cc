@@ -20,9 +20,10 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "platform/nacre/base/mutex.h"
-#include "runtime/internal/virtual_slot.h"
+#include "runtime/testing/hand_over_probe.h"
 #include "runtime/testing/notification.h"
 #include "runtime/testing/task_loop_gate.h"
+#include "runtime/testing/virtual_slot.h"
 
 namespace lumo {
 namespace {
@@ -91,13 +92,24 @@ class TaskLoopPeer {
     nacre::MutexLock lock(&loop->mu_);
     loop->last_wrapped_id_ = last_wrapped_id;
   }
+  // Calls `hook` in each post that took the worker's asleep mark, before its
+  // wake-up. REQUIRES: the loop is not started.
+  static void SetBeforeWake(TaskLoop* loop, std::function<void()> hook) {
+    loop->before_wake_for_testing_ = std::move(hook);
+  }
+  // Returns true iff the worker is marked asleep in the inbox.
+  static bool IsAsleep(TaskLoop* loop) {
+    return loop->inbox_.load() == TaskLoop::kAsleep;
+  }
 };
 
 namespace {
 
 using runtime_testing::Drain;
 using runtime_testing::Gate;
+using runtime_testing::HandOverProbe;
 using runtime_testing::Notification;
+using runtime_testing::ReturnsInTime;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -545,18 +557,6 @@ class CallsBackWhenDestroyed {
   Notification* const destroyed_;
 };
 
-// Runs `body` on a thread of its own and returns true iff it returned within
-// 10 s. A body that never returns (a deadlock) is left behind, detached, so
-// that the test fails instead of hanging; `body` must own what it uses.
-bool ReturnsInTime(std::function<void()> body) {
-  auto returned = std::make_shared<Notification>();
-  std::thread([body = std::move(body), returned] {
-    body();
-    returned->Notify();
-  }).detach();
-  return returned->WaitFor(std::chrono::seconds(10));
-}
-
 TEST(TaskLoop, TaskIsDestroyedUnlockedHoweverItLeavesTheQueue) {
   struct Case {
     const char* name;
@@ -585,17 +585,117 @@ TEST(TaskLoop, TaskIsDestroyedUnlockedHoweverItLeavesTheQueue) {
     auto destroyed = std::make_shared<Notification>();
     auto loop = std::make_shared<TaskLoop>();
     const auto let_go = c.let_go;
-    EXPECT_TRUE(ReturnsInTime([loop, destroyed, let_go] {
-      ASSERT_TRUE(loop->Start());
-      auto owner =
-          std::make_shared<CallsBackWhenDestroyed>(loop.get(), destroyed.get());
-      // The task holds the last reference to `owner`.
-      let_go(loop.get(), [owner = std::move(owner)] {});
-      ASSERT_TRUE(destroyed->WaitFor(std::chrono::seconds(10)));
-      // Refused in the case whose Stop(false) ended the loop already.
-      (void)loop->Stop(false);
-    }));
+    EXPECT_TRUE(ReturnsInTime(
+        [loop, destroyed, let_go] {
+          ASSERT_TRUE(loop->Start());
+          auto owner = std::make_shared<CallsBackWhenDestroyed>(
+              loop.get(), destroyed.get());
+          // The task holds the last reference to `owner`.
+          let_go(loop.get(), [owner = std::move(owner)] {});
+          ASSERT_TRUE(destroyed->WaitFor(std::chrono::seconds(10)));
+          // Refused in the case whose Stop(false) ended the loop already.
+          (void)loop->Stop(false);
+        },
+        std::chrono::seconds(10)));
   }
+}
+
+// A task whose capture is one shared pointer, which some standard libraries
+// keep inside the function object and copy on every move, is moved within the
+// queue after it was posted; once it has run, nothing is left of it: no post
+// kept for reuse holds a copy, so its owner dies on the worker and may call
+// back into the loop (a copy dying in ~TaskLoop would deadlock there).
+TEST(TaskLoop, NoCopyOfATaskOutlivesItsRun) {
+  struct Case {
+    const char* name;
+    // Posts `task`, due in 20 ms, so that the queue moves it.
+    void (*post)(TaskLoop* loop, TaskLoop::Task task);
+  };
+  const Case kCases[] = {
+      {"shifted by a post due earlier",
+       [](TaskLoop* loop, TaskLoop::Task task) {
+         EXPECT_NE(loop->PostDelayed(std::move(task), 20),
+                   TaskLoop::kInvalidTask);
+         EXPECT_NE(loop->PostNow([] {}), TaskLoop::kInvalidTask);
+       }},
+      {"moved to a larger ring",
+       [](TaskLoop* loop, TaskLoop::Task task) {
+         EXPECT_NE(loop->PostDelayed(std::move(task), 20),
+                   TaskLoop::kInvalidTask);
+         for (int i = 0; i < 100; ++i) {
+           EXPECT_NE(loop->PostDelayed([] {}, 30), TaskLoop::kInvalidTask);
+         }
+       }},
+      {"moved to close a cancelled task's gap",
+       [](TaskLoop* loop, TaskLoop::Task task) {
+         for (int i = 0; i < 3; ++i) {
+           EXPECT_NE(loop->PostNow([] {}), TaskLoop::kInvalidTask);
+         }
+         const int cancelled = loop->PostDelayed([] {}, 10);
+         EXPECT_NE(loop->PostDelayed(std::move(task), 20),
+                   TaskLoop::kInvalidTask);
+         EXPECT_TRUE(loop->CancelTask(cancelled));
+       }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const auto post = c.post;
+    const auto run_and_stop = [post] {
+      Notification destroyed;
+      TaskLoop loop;
+      ASSERT_TRUE(loop.Start());
+      auto owner = std::make_shared<CallsBackWhenDestroyed>(&loop, &destroyed);
+      const std::weak_ptr<CallsBackWhenDestroyed> watch = owner;
+      {
+        // Held, so that the posts reach the queue together.
+        Gate gate;
+        ASSERT_TRUE(gate.HoldWorker(&loop));
+        post(&loop, [owner = std::move(owner)] {});
+      }
+      ASSERT_TRUE(loop.Stop(true));
+      EXPECT_EQ(watch.use_count(), 0);
+      EXPECT_TRUE(destroyed.HasBeenNotified());
+    };
+    EXPECT_TRUE(ReturnsInTime(run_and_stop, std::chrono::seconds(10)));
+  }
+}
+
+// A post that takes the mark of a worker asleep until a due time owes it a
+// wake-up. When the due time passes before that wake-up comes, the worker
+// must still wait for it rather than run the task: the poster touches the
+// loop in the wake-up, and a task that has run may let its owner destroy the
+// loop. The seam holds the poster back past the worker's due time.
+TEST(TaskLoop, TimedSleepWhoseMarkWasTakenWaitsForTheWakeUp) {
+  // Longer sleeps for a machine too slow to reach the first in time.
+  for (const int sleep_ms : {100, 1000, 10000}) {
+    TaskLoop loop;
+    Notification ran;
+    std::atomic<bool> armed{false};
+    std::atomic<bool> ran_before_wake{false};
+    const Clock::time_point due =
+        Clock::now() + std::chrono::milliseconds(sleep_ms);
+    TaskLoopPeer::SetBeforeWake(&loop, [&] {
+      if (!armed) return;
+      // Past the due time, the worker's timed wait has ended and found its
+      // mark taken.
+      while (Clock::now() < due + std::chrono::milliseconds(20)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      ran_before_wake = ran.WaitFor(std::chrono::milliseconds(200));
+    });
+    ASSERT_TRUE(loop.Start());
+    EXPECT_NE(loop.PostAtTime([] {}, due), TaskLoop::kInvalidTask);
+    // Asleep again after taking that post: with a task queued, until `due`.
+    while (!TaskLoopPeer::IsAsleep(&loop)) std::this_thread::yield();
+    if (Clock::now() >= due) continue;
+    armed = true;
+    EXPECT_NE(loop.PostNow([&ran] { ran.Notify(); }), TaskLoop::kInvalidTask);
+    EXPECT_FALSE(ran_before_wake);
+    EXPECT_TRUE(ran.WaitFor());
+    EXPECT_TRUE(loop.Stop(false));
+    return;
+  }
+  FAIL() << "never reached the timed sleep before its due time";
 }
 
 // The owner destroys the loop as soon as the posted tasks have run, while
@@ -633,7 +733,9 @@ class DueTimeRecordingLoop : public TaskLoop {
       std::lock_guard<std::mutex> lock(mu_);
       due_times_.push_back(due_time);
     }
-    return TaskLoop::PostAtTime(std::move(task), due_time);
+    // Handed on with std::exchange, which leaves `task` empty: a moved-from
+    // function object may keep a copy of a small task.
+    return TaskLoop::PostAtTime(std::exchange(task, nullptr), due_time);
   }
   std::vector<Clock::time_point> due_times() {
     std::lock_guard<std::mutex> lock(mu_);
@@ -661,8 +763,48 @@ TEST(TaskLoop, PostsForNowAndAfterADelayGoThroughPostAtTime) {
   EXPECT_TRUE(loop.Stop(false));
 }
 
+// A poster keeps nothing of its task once the task is in the loop: a copy
+// left in a moved-from parameter would die on the poster after the task may
+// have run. The worker is held, so "in the loop" means "not empty".
+TEST(TaskLoop, PosterKeepsNoCopyOfAHandedOverTask) {
+  using State = HandOverProbe::State;
+  // Each makes the task in its own parameter: a task moved on by the test
+  // would leave copies of the test's own behind.
+  const std::function<int(TaskLoop*, const std::shared_ptr<State>&)> kPosts[] =
+      {
+          [](TaskLoop* loop, const std::shared_ptr<State>& state) {
+            return loop->PostNow(HandOverProbe(state));
+          },
+          [](TaskLoop* loop, const std::shared_ptr<State>& state) {
+            return loop->PostDelayed(HandOverProbe(state), 0);
+          },
+          [](TaskLoop* loop, const std::shared_ptr<State>& state) {
+            return loop->PostAtTime(HandOverProbe(state), Clock::now());
+          },
+      };
+  TaskLoop plain;
+  DueTimeRecordingLoop subclass;  // PostNow and PostDelayed call PostAtTime.
+  for (TaskLoop* loop : std::vector<TaskLoop*>{&plain, &subclass}) {
+    SCOPED_TRACE(loop == &plain ? "TaskLoop" : "subclass");
+    ASSERT_TRUE(loop->Start());
+    for (const auto& post : kPosts) {
+      Gate gate;
+      ASSERT_TRUE(gate.HoldWorker(loop));
+      auto state = std::make_shared<State>();
+      state->handed_over = [loop] { return !loop->IsEmpty(); };
+      EXPECT_NE(post(loop, state), TaskLoop::kInvalidTask);
+      state->handed_over = nullptr;
+      EXPECT_FALSE(state->copy_outlived_hand_over);
+      gate.Release();
+      ASSERT_TRUE(Drain(loop));
+      EXPECT_TRUE(state->ran);
+    }
+    ASSERT_TRUE(loop->Stop(false));
+  }
+}
+
 TEST(TaskLoop, KeepsTheSlotOrderOfItsVirtualOperations) {
-  using internal::VirtualSlot;
+  using runtime_testing::VirtualSlot;
   // Slots 0 and 1 hold the destructor pair.
   EXPECT_THAT(
       (std::vector<int>{

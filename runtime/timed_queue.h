@@ -33,7 +33,10 @@ class TimedQueuePeer;
 // and moves the entries on its shorter side; Remove is linear. Memory follows
 // the number of queued items: the ring doubles when full and halves when it
 // has stayed less than a quarter full for a while. An item that leaves the
-// queue leaves nothing of itself behind: its slot is reset at once.
+// queue leaves nothing of itself behind: its slot is reset at once. Entries
+// that make room or close a gap are moved, and whatever a move leaves behind
+// is overwritten or reset before the call returns, so every queued item is
+// held by its own slot alone, whatever a moved-from T keeps.
 // REQUIRES: T is default-constructible, and T() holds nothing.
 // Thread safety: none. The owner locks around every call and decides when to
 // wait; the queue itself never blocks.
@@ -46,11 +49,17 @@ class TimedQueue {
 
   // Queues `item` for `due_time` and returns its id. Ids are positive and
   // grow by one per post; after 2^31 - 1 posts they start again at 1,
-  // skipping ids still queued. Never returns 0.
-  int PostAtTime(T item, Clock::time_point due_time) {
+  // skipping ids still queued. Never returns 0. Swaps the item out: `item`
+  // is left holding T(), so nothing of it stays with the caller.
+  int PostAtTime(T&& item, Clock::time_point due_time) {
     const int id = NextId();
     PostWithId(std::move(item), due_time, id);
     return id;
+  }
+  // Queues a copy of `item`, as above.
+  int PostAtTime(const T& item, Clock::time_point due_time) {
+    T copy(item);
+    return PostAtTime(std::move(copy), due_time);
   }
 
   // Queues `item` for `due_time` under `id`, for an owner that hands out the
@@ -83,6 +92,11 @@ class TimedQueue {
       for (size_t i = count_; i > place; --i) At(i) = std::move(At(i - 1));
     }
     ItemEntry& entry = At(place);
+    // Each move above overwrote the entry moved before it, except this one,
+    // which still holds what a move leaves behind: a copy, for a small
+    // function object with some standard libraries. Reset, so that `item`
+    // takes T() and not a copy of a queued item.
+    entry.item = T();
     entry.due_time = due_time;
     entry.id = id;
     using std::swap;
@@ -114,11 +128,11 @@ class TimedQueue {
   // Takes out and returns the earliest item if it is due at `now`; otherwise
   // returns a value-initialised T and leaves the queue as it is.
   T PopNextItem(Clock::time_point now) {
-    if (!IsItemAvailable(now)) return T();
+    T item{};
+    if (!IsItemAvailable(now)) return item;
     // Swapped out rather than moved: a move may leave a copy behind (a
     // moved-from small function object keeps its target with some standard
     // libraries), and nothing of the item may stay in the queue.
-    T item{};
     using std::swap;
     swap(item, At(0).item);
     head_ = (head_ + 1) & mask_;
@@ -172,6 +186,8 @@ class TimedQueue {
   // the queue empty. Ids continue from where they were.
   void TakeAll(std::vector<T>* out) {
     using std::swap;
+    // Room first: a growing vector would move the items taken so far.
+    out->reserve(out->size() + count_);
     for (size_t i = 0; i < count_; ++i) {
       out->emplace_back();
       swap(out->back(), At(i).item);
@@ -202,7 +218,13 @@ class TimedQueue {
   // REQUIRES: `size` is a power of two of at least count_.
   void Resize(size_t size) {
     std::vector<ItemEntry> slots(size);
-    for (size_t i = 0; i < count_; ++i) slots[i] = std::move(At(i));
+    // Swapped, as in PopNextItem: the old ring is left holding T()s.
+    using std::swap;
+    for (size_t i = 0; i < count_; ++i) {
+      slots[i].due_time = At(i).due_time;
+      slots[i].id = At(i).id;
+      swap(slots[i].item, At(i).item);
+    }
     slots_.swap(slots);
     mask_ = size - 1;
     head_ = 0;

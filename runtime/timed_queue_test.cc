@@ -263,6 +263,76 @@ TEST(TimedQueue, KeepsNoReferenceToAnItemThatLeft) {
   }
 }
 
+// Posts `item` due at kT0 plus `offset` ns from an object kept at the end of
+// `posted_from`, which then shows what the post left in it.
+void PostFrom(TimedQueue<CopyOnMove>* queue,
+              std::vector<CopyOnMove>* posted_from, const CopyOnMove& item,
+              int offset) {
+  posted_from->push_back(item);
+  queue->PostAtTime(std::move(posted_from->back()), kT0 + nanoseconds(offset));
+}
+
+// However the queue moves an item to make room, grow or close a gap, it
+// holds the item in one slot alone, and every object posted from is left
+// holding nothing: each move leaves a copy behind here, as a moved-from small
+// function object does with some standard libraries.
+TEST(TimedQueue, HoldsEachItemOnceWhateverMovesIt) {
+  struct Case {
+    const char* name;
+    // Posts `item` among others so that the queue moves it.
+    void (*arrange)(TimedQueue<CopyOnMove>* queue,
+                    std::vector<CopyOnMove>* posted_from,
+                    const CopyOnMove& item);
+  };
+  const Case kCases[] = {
+      {"shifted towards the back by an earlier post",
+       [](TimedQueue<CopyOnMove>* queue, std::vector<CopyOnMove>* posted_from,
+          const CopyOnMove& item) {
+         PostFrom(queue, posted_from, item, 10);
+         PostFrom(queue, posted_from, CopyOnMove(), 1);
+       }},
+      {"shifted towards the front by a later post",
+       [](TimedQueue<CopyOnMove>* queue, std::vector<CopyOnMove>* posted_from,
+          const CopyOnMove& item) {
+         PostFrom(queue, posted_from, item, 1);
+         for (int i = 0; i < 3; ++i)
+           PostFrom(queue, posted_from, CopyOnMove(), 9);
+         PostFrom(queue, posted_from, CopyOnMove(), 2);
+       }},
+      {"moved to a larger ring",
+       [](TimedQueue<CopyOnMove>* queue, std::vector<CopyOnMove>* posted_from,
+          const CopyOnMove& item) {
+         PostFrom(queue, posted_from, item, 1);
+         for (int i = 0; i < 100; ++i)
+           PostFrom(queue, posted_from, CopyOnMove(), 9);
+       }},
+      {"moved to close the gap of a removed item",
+       [](TimedQueue<CopyOnMove>* queue, std::vector<CopyOnMove>* posted_from,
+          const CopyOnMove& item) {
+         for (int i = 0; i < 3; ++i)
+           PostFrom(queue, posted_from, CopyOnMove(), 1);
+         PostFrom(queue, posted_from, CopyOnMove(), 5);
+         const int removed =
+             queue->PostAtTime(CopyOnMove(), kT0 + nanoseconds(6));
+         PostFrom(queue, posted_from, item, 9);
+         // Nearer the back: the later entries close the gap.
+         EXPECT_TRUE(queue->Remove(removed));
+         // Into the slot that the item left.
+         PostFrom(queue, posted_from, CopyOnMove(), 10);
+       }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto token = std::make_shared<int>(0);
+    TimedQueue<CopyOnMove> queue;
+    std::vector<CopyOnMove> posted_from;
+    c.arrange(&queue, &posted_from, CopyOnMove(token));
+    EXPECT_EQ(token.use_count(), 2);  // The test's and the queue's.
+    queue.Clear();
+    EXPECT_EQ(token.use_count(), 1);
+  }
+}
+
 // One item far ahead and two that repost themselves: most posts go in front
 // of the far one, never at the back.
 TEST(TimedQueue, HoldsMemoryInProportionToItsQueuedItems) {

@@ -10,7 +10,7 @@
 #include "platform/kit/base/clock.h"
 #include "platform/nacre/gfx/gpu_profiler.h"
 #include "runtime/event_manager_impl.h"
-#include "runtime/internal/virtual_slot.h"
+#include "runtime/testing/virtual_slot.h"
 
 namespace lumo {
 namespace {
@@ -335,7 +335,7 @@ TEST_F(VrAppRunnerTest, OutlivingEventManagerNeverReachesADestroyedRunner) {
 }
 
 TEST(VrAppRunner, CallsTheSessionModuleThroughItsSlotOrder) {
-  using internal::VirtualSlot;
+  using runtime_testing::VirtualSlot;
   // Slots 0 and 1 hold the destructor pair of every class here; slots in the
   // gaps belong to operations the runner does not call.
   EXPECT_EQ(VirtualSlot(&VrAppRunner::OnAppQuitRequest), 2);

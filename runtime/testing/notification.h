@@ -1,9 +1,14 @@
-// A one-shot event for tests of threaded code: one side notifies, others wait.
+// A one-shot event for tests of threaded code: one side notifies, others wait;
+// and a deadline for code that may deadlock.
 // Thread safety: every operation may be called from any thread.
 #ifndef RUNTIME_TESTING_NOTIFICATION_H_
 #define RUNTIME_TESTING_NOTIFICATION_H_
 
 #include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <utility>
 
 #include "platform/nacre/base/mutex.h"
 #include "platform/nacre/base/thread_annotations.h"
@@ -48,6 +53,21 @@ class Notification {
   nacre::CondVar cv_;
   bool notified_ GUARDED_BY(mu_) = false;
 };
+
+// Runs `body` on a thread of its own and returns true iff it returned within
+// `timeout`. A body that never returns (a deadlock) is left behind,
+// detached, so that the test fails instead of hanging; `body` must own what
+// it uses.
+inline bool ReturnsInTime(
+    std::function<void()> body,
+    std::chrono::nanoseconds timeout = Notification::kPatience) {
+  auto returned = std::make_shared<Notification>();
+  std::thread([body = std::move(body), returned] {
+    body();
+    returned->Notify();
+  }).detach();
+  return returned->WaitFor(timeout);
+}
 
 }  // namespace runtime_testing
 }  // namespace lumo

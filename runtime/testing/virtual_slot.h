@@ -1,21 +1,21 @@
 // The vtable slot of a virtual member function, for tests that pin the slot
 // order through which hosts and other modules call the runtime's interfaces.
 //
-//   EXPECT_EQ(internal::VirtualSlot(&TaskLoop::Start), 2);  // after ~TaskLoop
+//   EXPECT_EQ(VirtualSlot(&TaskLoop::Start), 2);  // after ~TaskLoop
 //
 // Slots count from the vtable's address point; a virtual destructor declared
 // first takes slots 0 and 1 (the complete and the deleting destructor).
 // Reads the member pointer as laid out by the Itanium C++ ABI, which every
 // target of the kit uses (on Arm the virtual flag sits in the adjustment
 // word instead of the offset).
-#ifndef RUNTIME_INTERNAL_VIRTUAL_SLOT_H_
-#define RUNTIME_INTERNAL_VIRTUAL_SLOT_H_
+#ifndef RUNTIME_TESTING_VIRTUAL_SLOT_H_
+#define RUNTIME_TESTING_VIRTUAL_SLOT_H_
 
 #include <cstddef>
 #include <cstring>
 
 namespace lumo {
-namespace internal {
+namespace runtime_testing {
 
 // Returns the slot of the virtual member function `function`, or -1 if it is
 // not virtual.
@@ -35,7 +35,7 @@ int VirtualSlot(MemberFunction function) {
   return static_cast<int>(offset / static_cast<std::ptrdiff_t>(sizeof(void*)));
 }
 
-}  // namespace internal
+}  // namespace runtime_testing
 }  // namespace lumo
 
-#endif  // RUNTIME_INTERNAL_VIRTUAL_SLOT_H_
+#endif  // RUNTIME_TESTING_VIRTUAL_SLOT_H_
