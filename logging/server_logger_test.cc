@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "gmock/gmock.h"
@@ -169,14 +170,14 @@ class RecordingTaskLoop : public TaskLoop {
       nacre::MutexLock lock(&mu_);
       delays_.push_back(delay_ms);
     }
-    return TaskLoop::PostDelayed(std::move(task), delay_ms);
+    return TaskLoop::PostDelayed(std::exchange(task, nullptr), delay_ms);
   }
   int PostNow(Task task) override {
     {
       nacre::MutexLock lock(&mu_);
       ++immediate_posts_;
     }
-    return TaskLoop::PostNow(std::move(task));
+    return TaskLoop::PostNow(std::exchange(task, nullptr));
   }
   std::vector<int64_t> delays() {
     nacre::MutexLock lock(&mu_);
