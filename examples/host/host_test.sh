@@ -82,9 +82,14 @@ cmp -s "$DIR/out/hud_1_before.png" "$DIR/out/hud_2_shown.png" &&
 cmp -s "$DIR/out/hud_1_before.png" "$DIR/out/hud_3_gone.png" ||
   fail "main: the message is still shown at the end"
 
+cp "$DIR/out/frame_all_tiles.png" "$DIR/main_frame_all_tiles.png"
 run again 0
 grep -q '^generated ' "$DIR/again.out" &&
   fail "again: the panorama of the first run was generated anew"
+# The frame with every tile at full brightness is the same in every run of
+# one panorama and viewer: a frame caught while a tile still fades is not.
+cmp -s "$DIR/main_frame_all_tiles.png" "$DIR/out/frame_all_tiles.png" ||
+  fail "again: frame_all_tiles.png differs from the first run's"
 
 run again_wider 0 --pano_width=1024
 expect again_wider out "^--pano_width is not used: $DIR/out/generated_pano.jpg is there from an earlier run"
