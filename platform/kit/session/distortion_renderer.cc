@@ -28,7 +28,9 @@ void main() {
 )glsl";
 
 // Each channel reads its own eye-texture position, inside the eye's
-// viewport only.
+// viewport only: positions past the viewport are black, and those within
+// half a texel of its edge read the edge texels' centres, so that the
+// linear filter never blends in the other eye's texels.
 constexpr char kFragmentSource[] = R"glsl(#version 100
 #ifdef GL_FRAGMENT_PRECISION_HIGH
 precision highp float;
@@ -37,13 +39,15 @@ precision mediump float;
 #endif
 uniform sampler2D uEyeTexture;
 uniform vec4 uEyeRect;
+uniform vec4 uEyeClamp;
 varying vec2 vRed;
 varying vec2 vGreen;
 varying vec2 vBlue;
 float Channel(vec2 p, vec4 mask) {
   if (any(lessThan(p, vec2(0.0))) || any(greaterThan(p, vec2(1.0))))
     return 0.0;
-  return dot(texture2D(uEyeTexture, uEyeRect.xy + p * uEyeRect.zw), mask);
+  vec2 q = clamp(uEyeRect.xy + p * uEyeRect.zw, uEyeClamp.xy, uEyeClamp.zw);
+  return dot(texture2D(uEyeTexture, q), mask);
 }
 void main() {
   gl_FragColor = vec4(Channel(vRed, vec4(1.0, 0.0, 0.0, 0.0)),
@@ -78,6 +82,7 @@ DistortionRenderer::DistortionRenderer(
     attributes_[i] = glGetAttribLocation(program_, kAttributeNames[i]);
   texture_location_ = glGetUniformLocation(program_, "uEyeTexture");
   rect_location_ = glGetUniformLocation(program_, "uEyeRect");
+  clamp_location_ = glGetUniformLocation(program_, "uEyeClamp");
 
   const nacre::Vector<2, int> target = hmd.GetRecommendedRenderTargetSize();
   const int row = kMeshCells + 1;
@@ -92,6 +97,14 @@ DistortionRenderer::DistortionRenderer(
                            static_cast<float>(target[0]);
     mesh.texture_rect[3] = static_cast<float>(viewport.GetSize()[1]) /
                            static_cast<float>(target[1]);
+    // The centres of the viewport's outermost texels.
+    for (int axis = 0; axis < 2; ++axis) {
+      const auto size = static_cast<float>(target[axis]);
+      mesh.texture_clamp[axis] =
+          (static_cast<float>(viewport.GetMinPoint()[axis]) + 0.5f) / size;
+      mesh.texture_clamp[2 + axis] =
+          (static_cast<float>(viewport.GetMaxPoint()[axis]) - 0.5f) / size;
+    }
     // The eye's half of the screen in normalised device coordinates.
     const float left = eye == kLeftEye ? -1.f : 0.f;
     std::vector<float> vertices;
@@ -161,6 +174,7 @@ void DistortionRenderer::Draw(unsigned eye_texture_gl_id) {
   glUniform1i(texture_location_, 0);
   for (const EyeMesh& mesh : eyes_) {
     glUniform4fv(rect_location_, 1, mesh.texture_rect);
+    glUniform4fv(clamp_location_, 1, mesh.texture_clamp);
     glBindBuffer(GL_ARRAY_BUFFER, mesh.vertices);
     for (int i = 0; i < 4; ++i) {
       if (attributes_[i] < 0) continue;
