@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "display/composite_hmd.h"
+#include "gtest/gtest.h"
 #include "pano/image_splitter_tile_provider.h"
 #include "pano/tiled_pano_renderable.h"
 #include "platform/kit/hmd/color_channel_distortion.h"
@@ -28,7 +29,6 @@
 #include "platform/nacre/math/angle.h"
 #include "platform/nacre/math/rotation.h"
 #include "platform/nacre/scene/shader_manager.h"
-#include "gtest/gtest.h"
 
 namespace vr {
 namespace {
@@ -37,21 +37,21 @@ constexpr double kPi = 3.14159265358979323846;
 
 // A panorama renderable whose fades run on a clock the test sets.
 class ClockedPano : public TiledPanoRenderable {
-public:
+ public:
   using TiledPanoRenderable::TiledPanoRenderable;
   lumo::Clock::time_point GetTimeNow() const override { return now; }
   lumo::Clock::time_point now{};
 };
 
 class SuccessFlag : public TiledPanoCallback {
-public:
+ public:
   void onSuccess() override { shown = true; }
   bool shown = false;
 };
 
 // Hands out one tile of `width` x `height` pixels of one colour per eye.
 class SolidTileProvider : public TileProvider {
-public:
+ public:
   SolidTileProvider(int type, std::array<uint8_t, 3> left,
                     std::array<uint8_t, 3> right, int width = 16,
                     int height = 8)
@@ -68,12 +68,11 @@ public:
     tile->coord = coord;
     tile->tile_type = config_.tile_type;
     tile->left_image = MakeImage(left_);
-    if (config_.tile_type == kStereo)
-      tile->right_image = MakeImage(right_);
+    if (config_.tile_type == kStereo) tile->right_image = MakeImage(right_);
     return true;
   }
 
-private:
+ private:
   nacre::ImagePtr MakeImage(const std::array<uint8_t, 3> &rgb) const {
     const size_t count = static_cast<size_t>(config_.tile_width) *
                          static_cast<size_t>(config_.tile_height);
@@ -120,26 +119,26 @@ double CircularDistance(double a, double b) {
 // What a test panorama's pixels encode, by the normalised position (u, v)
 // of their centre (u to the right, v down).
 enum class Encoding {
-  kUOnCircle,         // u on the circle, green 255 v.
-  kVOnCircle,         // v on the circle, green 255 u.
-  kUPlusHalfOnCircle, // u + 1/2 on the circle, green 255 v.
+  kUOnCircle,          // u on the circle, green 255 v.
+  kVOnCircle,          // v on the circle, green 255 u.
+  kUPlusHalfOnCircle,  // u + 1/2 on the circle, green 255 v.
 };
 
 // Encodes the pixel at (u, v) into `rgb`.
 void Encode(Encoding encoding, double u, double v, uint8_t *rgb) {
   switch (encoding) {
-  case Encoding::kUOnCircle:
-    EncodeOnCircle(u, rgb);
-    rgb[1] = static_cast<uint8_t>(std::lround(255 * v));
-    break;
-  case Encoding::kVOnCircle:
-    EncodeOnCircle(v, rgb);
-    rgb[1] = static_cast<uint8_t>(std::lround(255 * u));
-    break;
-  case Encoding::kUPlusHalfOnCircle:
-    EncodeOnCircle(u + 0.5, rgb);
-    rgb[1] = static_cast<uint8_t>(std::lround(255 * v));
-    break;
+    case Encoding::kUOnCircle:
+      EncodeOnCircle(u, rgb);
+      rgb[1] = static_cast<uint8_t>(std::lround(255 * v));
+      break;
+    case Encoding::kVOnCircle:
+      EncodeOnCircle(v, rgb);
+      rgb[1] = static_cast<uint8_t>(std::lround(255 * u));
+      break;
+    case Encoding::kUPlusHalfOnCircle:
+      EncodeOnCircle(u + 0.5, rgb);
+      rgb[1] = static_cast<uint8_t>(std::lround(255 * v));
+      break;
   }
 }
 
@@ -185,8 +184,7 @@ lumo::HeadPose LookAlong(const nacre::Vector<3, double> &direction) {
       ahead[0] * direction[1] - ahead[1] * direction[0]);
   const double angle =
       std::acos(std::max(-1.0, std::min(1.0, Dot(ahead, direction))));
-  if (!Normalize(&axis))
-    axis = nacre::Vector<3, double>(0, 1, 0);
+  if (!Normalize(&axis)) axis = nacre::Vector<3, double>(0, 1, 0);
   const auto rotation = nacre::Rotation<double>::FromAxisAndAngle(
       axis, nacre::Angle<double>::FromRadians(angle));
   lumo::HeadPose pose;
@@ -196,7 +194,7 @@ lumo::HeadPose LookAlong(const nacre::Vector<3, double> &direction) {
 }
 
 class TiledPanoPixelsTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     std::string error;
     renderer_ = nacre::gfx_testing::MakeHeadlessRenderer(&error);
@@ -278,7 +276,7 @@ double Centre(int i, int n) { return (i + 0.5) / n; }
 struct Probe {
   const char *name;
   double u, v;
-  bool seam = false; // On a seam between tiles.
+  bool seam = false;  // On a seam between tiles.
   // Near a pole u changes too fast across a pixel to be checked.
   bool check_u = true;
 };
@@ -330,7 +328,7 @@ TEST_F(TiledPanoPixelsTest, EachDirectionShowsThePanoramaPixelThere) {
         ImageSource::FromBytes(EncodePanorama(kWidth, kHeight, {encoding}),
                                ImageSourceOptions()),
         kTileSize, ImageInputType::kMono));
-    AdvanceTo(1.0); // Every fade is over.
+    AdvanceTo(1.0);  // Every fade is over.
     for (const Probe &c : kProbes) {
       SCOPED_TRACE(c.name);
       const std::array<int, 3> pixel =
@@ -467,7 +465,7 @@ TEST_F(TiledPanoPixelsTest, NewTileBrightensLinearlyOverTheFade) {
 }
 
 class FailureMessage : public TiledPanoCallback {
-public:
+ public:
   void onSuccess() override { succeeded = true; }
   void onFailure(const std::string &message) override {
     messages.push_back(message);
@@ -498,8 +496,7 @@ TEST_F(TiledPanoPixelsTest, TileBeyondTheDriversLargestTextureIsReported) {
     pano->Update();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  for (int frame = 0; frame < 3; ++frame)
-    pano->Update();
+  for (int frame = 0; frame < 3; ++frame) pano->Update();
   const std::string expected =
       "Could not show tile at 0 0: its image of " + std::to_string(limit + 1) +
       " x 2 pixels is larger than the driver's largest texture, " +
@@ -543,5 +540,5 @@ TEST_F(TiledPanoPixelsTest, PanoramasShownOneAfterAnotherLeaveNothingBehind) {
   }
 }
 
-} // namespace
-} // namespace vr
+}  // namespace
+}  // namespace vr

@@ -95,7 +95,8 @@ nacre::TexturePtr MakeEyeTexture(const CompositeHmd& hmd) {
 // black in the other's.
 nacre::TexturePtr MakeOneEyeLitTexture(const CompositeHmd& hmd, EyeType lit) {
   const Vector<2, int> size = hmd.GetRecommendedRenderTargetSize();
-  const size_t bytes = static_cast<size_t>(size[0] * size[1] * 3);
+  const size_t bytes =
+      static_cast<size_t>(size[0]) * static_cast<size_t>(size[1]) * 3;
   auto* pixels = new uint8_t[bytes]();
   const nacre::Range<2, int> viewport = hmd.GetEyeViewportBounds(lit);
   for (int row = viewport.GetMinPoint()[1]; row < viewport.GetMaxPoint()[1];
