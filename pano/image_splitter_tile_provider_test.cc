@@ -168,55 +168,70 @@ TEST(ImageSplitterTileProvider, CutsEachGeometryIntoTheExpectedGrid) {
   }
 }
 
+// A tile to cut from a coordinate image of `width` x `height`.
+struct TileCut {
+  const char* name;
+  uint32_t width, height;
+  int tile_size;
+  ImageInputType input;
+  TileCoord coord;
+};
+
 TEST(ImageSplitterTileProvider, CopiesTheSourceRectanglesOfEachEye) {
+  // A source rectangle: origin and copied size.
+  struct Rect {
+    uint32_t x, y, w, h;
+  };
   struct Case {
-    const char* name;
-    uint32_t width, height;
-    int tile_size;
-    ImageInputType input;
-    TileCoord coord;
-    // Source origin and copied size of the left (or mono) and right images.
-    uint32_t left_x, left_y, left_w, left_h;
-    uint32_t right_x, right_y, right_w, right_h;
+    TileCut cut;
+    Rect left, right;  // Of the left (or mono) and the right image.
   };
   const Case kCases[] = {
-      {"stereo tile (1, 2)", 4096, 4096, 1024, ImageInputType::kStereoOverUnder,
-       TileCoord(1, 2), 1024, 1024, 1024, 512, 1024, 3072, 1024, 512},
-      {"mono edge tile (2, 1)", 3000, 1500, 1024, ImageInputType::kMono,
-       TileCoord(2, 1), 2048, 1024, 952, 476, 0, 0, 0, 0},
+      {{"stereo tile (1, 2)", 4096, 4096, 1024,
+        ImageInputType::kStereoOverUnder, TileCoord(1, 2)},
+       {1024, 1024, 1024, 512},
+       {1024, 3072, 1024, 512}},
+      {{"mono edge tile (2, 1)", 3000, 1500, 1024, ImageInputType::kMono,
+        TileCoord(2, 1)},
+       {2048, 1024, 952, 476},
+       {0, 0, 0, 0}},
       // The left image runs on into the right eye's rows (past the row
       // that repeats its own last one); the right one stops at the end of
       // the image.
-      {"short stereo", 4096, 600, 1024, ImageInputType::kStereoOverUnder,
-       TileCoord(3, 0), 3072, 0, 1024, 300, 3072, 300, 1024, 300},
-      {"odd stereo height", 64, 2049, 64, ImageInputType::kStereoOverUnder,
-       TileCoord(0, 0), 0, 0, 64, 32, 0, 1024, 64, 32},
+      {{"short stereo", 4096, 600, 1024, ImageInputType::kStereoOverUnder,
+        TileCoord(3, 0)},
+       {3072, 0, 1024, 300},
+       {3072, 300, 1024, 300}},
+      {{"odd stereo height", 64, 2049, 64, ImageInputType::kStereoOverUnder,
+        TileCoord(0, 0)},
+       {0, 0, 64, 32},
+       {0, 1024, 64, 32}},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    auto provider = MakeProvider(MakeCoordinateImage(c.width, c.height),
-                                 c.tile_size, c.input);
+    SCOPED_TRACE(c.cut.name);
+    auto provider = MakeProvider(MakeCoordinateImage(c.cut.width, c.cut.height),
+                                 c.cut.tile_size, c.cut.input);
     ASSERT_TRUE(provider->Init());
     const TileConfig& config = provider->GetTileConfig();
     Tile tile;
-    ASSERT_TRUE(provider->GetTile(c.coord, &tile));
+    ASSERT_TRUE(provider->GetTile(c.cut.coord, &tile));
     EXPECT_EQ(tile.tile_type, config.tile_type);
-    EXPECT_EQ(tile.coord.x, c.coord.x);
-    EXPECT_EQ(tile.coord.y, c.coord.y);
+    EXPECT_EQ(tile.coord.x, c.cut.coord.x);
+    EXPECT_EQ(tile.coord.y, c.cut.coord.y);
     ASSERT_TRUE(tile.left_image);
     EXPECT_EQ(tile.left_image->GetWidth(),
               static_cast<uint32_t>(config.tile_width));
     EXPECT_EQ(tile.left_image->GetHeight(),
               static_cast<uint32_t>(config.tile_height));
     EXPECT_EQ(tile.left_image->GetFormat(), Image::kRgb888);
-    ExpectHoldsRectangle(*tile.left_image, c.left_x, c.left_y, c.left_w,
-                         c.left_h);
+    ExpectHoldsRectangle(*tile.left_image, c.left.x, c.left.y, c.left.w,
+                         c.left.h);
     if (config.tile_type == kStereo) {
       ASSERT_TRUE(tile.right_image);
       EXPECT_EQ(tile.right_image->GetHeight(),
                 static_cast<uint32_t>(config.tile_height));
-      ExpectHoldsRectangle(*tile.right_image, c.right_x, c.right_y, c.right_w,
-                           c.right_h);
+      ExpectHoldsRectangle(*tile.right_image, c.right.x, c.right.y, c.right.w,
+                           c.right.h);
     } else {
       EXPECT_FALSE(tile.right_image);
     }
@@ -260,17 +275,10 @@ std::array<uint8_t, 3> ExpectedTilePixel(uint32_t width, uint32_t height,
 // included: the texture scale ends the shown part at the panorama's edge,
 // where a linear filter blends in the next column or row.
 TEST(ImageSplitterTileProvider, RepeatsTheEdgePastThePanoramaAndZeroesTheRest) {
-  struct Case {
-    const char* name;
-    uint32_t width, height;
-    int tile_size;
-    ImageInputType input;
-    TileCoord coord;
-  };
   // 10 x 6 in tiles of 4: tile (2, 1) holds 2 x 2 source pixels and tile
   // (0, 3) lies wholly below the image. The stereo image's eyes are 10 x 5:
   // the left eye's last tile row runs on into the right eye's rows.
-  const Case kCases[] = {
+  const TileCut kCases[] = {
       {"mono corner", 10, 6, 4, ImageInputType::kMono, TileCoord(2, 1)},
       {"mono below the image", 10, 6, 4, ImageInputType::kMono,
        TileCoord(0, 3)},
@@ -278,7 +286,7 @@ TEST(ImageSplitterTileProvider, RepeatsTheEdgePastThePanoramaAndZeroesTheRest) {
       {"stereo last row", 10, 10, 8, ImageInputType::kStereoOverUnder,
        TileCoord(1, 1)},
   };
-  for (const Case& c : kCases) {
+  for (const TileCut& c : kCases) {
     SCOPED_TRACE(c.name);
     auto provider = MakeProvider(MakeCoordinateImage(c.width, c.height),
                                  c.tile_size, c.input);
