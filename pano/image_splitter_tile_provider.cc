@@ -20,13 +20,18 @@ int ImageInputTypeToTileType(ImageInputType input_type) {
 }
 
 // Copies the rectangle of `image` at (`x`, `y`) of `width` x `height` pixels,
-// clipped to the image, into `buffer`, whose rows are `width` pixels long,
-// and zeroes the part of `buffer` outside the clipped rectangle, so that no
-// stale heap memory reaches a texture. The source rows are taken to be of
-// equal length without gaps. Offsets are 64-bit, so images of any size are
-// safe.
+// clipped to the image, into `buffer`, whose rows are `width` pixels long.
+// The first `valid_height` rows of the copy belong to the panorama (one
+// eye's, for stereo); the pixel column just past the copy and the row just
+// past those rows repeat the last column and row, so that a linear filter
+// reading up to the edge of the panorama's part blends only panorama pixels
+// (the texture scale ends the sampled part there). Everything else
+// outside the copied rectangle is zeroed, so that no stale heap memory
+// reaches a texture. The source rows are taken to be of equal length without
+// gaps. Offsets are 64-bit, so images of any size are safe.
 void FillImageBuffer(const nacre::Image& image, int64_t x, int64_t y,
-                     int64_t width, int64_t height, uint8_t* buffer) {
+                     int64_t width, int64_t height, int64_t valid_height,
+                     uint8_t* buffer) {
   const uint8_t* source = image.GetData()->GetData<uint8_t>();
   const uint64_t image_width = image.GetWidth();
   const uint64_t image_height = image.GetHeight();
@@ -46,22 +51,35 @@ void FillImageBuffer(const nacre::Image& image, int64_t x, int64_t y,
   }
   const uint64_t copy_bytes =
       static_cast<uint64_t>(copy_width) * bytes_per_pixel;
+  // The edge column repeated past the copy, iff the tile has room for it.
+  const bool repeat_column = copy_width < width;
+  const uint64_t row_end = copy_bytes + (repeat_column ? bytes_per_pixel : 0);
 
   uint64_t source_offset = row_bytes * static_cast<uint64_t>(y) +
                            bytes_per_pixel * static_cast<uint64_t>(x);
   uint64_t destination_offset = 0;
   for (int64_t row = 0; row < copy_height; ++row) {
-    std::memcpy(buffer + destination_offset, source + source_offset,
-                copy_bytes);
-    if (copy_bytes < dst_stride) {
-      std::memset(buffer + destination_offset + copy_bytes, 0,
-                  dst_stride - copy_bytes);
+    uint8_t* const out = buffer + destination_offset;
+    std::memcpy(out, source + source_offset, copy_bytes);
+    if (repeat_column) {
+      std::memcpy(out + copy_bytes, out + copy_bytes - bytes_per_pixel,
+                  bytes_per_pixel);
     }
+    if (row_end < dst_stride)
+      std::memset(out + row_end, 0, dst_stride - row_end);
     destination_offset += dst_stride;
     source_offset += row_bytes;
   }
   std::memset(buffer + destination_offset, 0,
               buffer_bytes - destination_offset);
+  // The edge row repeated past the panorama's part: after the copy, or over
+  // the other eye's first row that the copy ran on into.
+  if (valid_height > 0 && valid_height <= copy_height &&
+      valid_height < height) {
+    std::memcpy(buffer + dst_stride * static_cast<uint64_t>(valid_height),
+                buffer + dst_stride * static_cast<uint64_t>(valid_height - 1),
+                dst_stride);
+  }
 }
 
 // Returns the bytes of a `width` x `height` image of `format`, or 0 iff that
@@ -174,7 +192,10 @@ bool ImageSplitterTileProvider::FillTileImage(const TileCoord& coord,
   }
   const int64_t x = int64_t{coord.x} * tile_config_.tile_width;
   const int64_t y = int64_t{coord.y} * tile_config_.tile_height + row_offset;
-  FillImageBuffer(*image_, x, y, width, height, pixels);
+  // The rows of the tile inside this eye's panorama.
+  const int64_t valid_height = std::min<int64_t>(
+      height, int64_t{row_offset} + tile_config_.image_height - y);
+  FillImageBuffer(*image_, x, y, width, height, valid_height, pixels);
 
   out->Reset(new nacre::Image);
   (*out)->Set(format, width, height,

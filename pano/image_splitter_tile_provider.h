@@ -8,9 +8,11 @@
 //   Tile tile;
 //   provider->GetTile(TileCoord(3, 1), &tile);  // a new 512 x 512 image
 //
-// Every tile image has the full tile size; the part of an edge tile that lies
-// beyond the panorama is zero (the renderable's texture scale keeps it from
-// being shown).
+// Every tile image has the full tile size. Of an edge tile's part beyond the
+// panorama (the renderable's texture scale keeps it from being shown), the
+// first column and row repeat the panorama's edge pixels, so that filtering
+// up to the edge blends no foreign pixels in; the rest is zero, or, for the
+// left eye of a stereo image, the right eye's rows that follow.
 #ifndef PANO_IMAGE_SPLITTER_TILE_PROVIDER_H_
 #define PANO_IMAGE_SPLITTER_TILE_PROVIDER_H_
 

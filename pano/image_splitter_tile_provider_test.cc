@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -167,54 +168,70 @@ TEST(ImageSplitterTileProvider, CutsEachGeometryIntoTheExpectedGrid) {
   }
 }
 
+// A tile to cut from a coordinate image of `width` x `height`.
+struct TileCut {
+  const char* name;
+  uint32_t width, height;
+  int tile_size;
+  ImageInputType input;
+  TileCoord coord;
+};
+
 TEST(ImageSplitterTileProvider, CopiesTheSourceRectanglesOfEachEye) {
+  // A source rectangle: origin and copied size.
+  struct Rect {
+    uint32_t x, y, w, h;
+  };
   struct Case {
-    const char* name;
-    uint32_t width, height;
-    int tile_size;
-    ImageInputType input;
-    TileCoord coord;
-    // Source origin and copied size of the left (or mono) and right images.
-    uint32_t left_x, left_y, left_w, left_h;
-    uint32_t right_x, right_y, right_w, right_h;
+    TileCut cut;
+    Rect left, right;  // Of the left (or mono) and the right image.
   };
   const Case kCases[] = {
-      {"stereo tile (1, 2)", 4096, 4096, 1024, ImageInputType::kStereoOverUnder,
-       TileCoord(1, 2), 1024, 1024, 1024, 512, 1024, 3072, 1024, 512},
-      {"mono edge tile (2, 1)", 3000, 1500, 1024, ImageInputType::kMono,
-       TileCoord(2, 1), 2048, 1024, 952, 476, 0, 0, 0, 0},
-      // The left image runs on into the right eye's rows; the right one
-      // stops at the end of the image.
-      {"short stereo", 4096, 600, 1024, ImageInputType::kStereoOverUnder,
-       TileCoord(3, 0), 3072, 0, 1024, 512, 3072, 300, 1024, 300},
-      {"odd stereo height", 64, 2049, 64, ImageInputType::kStereoOverUnder,
-       TileCoord(0, 0), 0, 0, 64, 32, 0, 1024, 64, 32},
+      {{"stereo tile (1, 2)", 4096, 4096, 1024,
+        ImageInputType::kStereoOverUnder, TileCoord(1, 2)},
+       {1024, 1024, 1024, 512},
+       {1024, 3072, 1024, 512}},
+      {{"mono edge tile (2, 1)", 3000, 1500, 1024, ImageInputType::kMono,
+        TileCoord(2, 1)},
+       {2048, 1024, 952, 476},
+       {0, 0, 0, 0}},
+      // The left image runs on into the right eye's rows (past the row
+      // that repeats its own last one); the right one stops at the end of
+      // the image.
+      {{"short stereo", 4096, 600, 1024, ImageInputType::kStereoOverUnder,
+        TileCoord(3, 0)},
+       {3072, 0, 1024, 300},
+       {3072, 300, 1024, 300}},
+      {{"odd stereo height", 64, 2049, 64, ImageInputType::kStereoOverUnder,
+        TileCoord(0, 0)},
+       {0, 0, 64, 32},
+       {0, 1024, 64, 32}},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    auto provider = MakeProvider(MakeCoordinateImage(c.width, c.height),
-                                 c.tile_size, c.input);
+    SCOPED_TRACE(c.cut.name);
+    auto provider = MakeProvider(MakeCoordinateImage(c.cut.width, c.cut.height),
+                                 c.cut.tile_size, c.cut.input);
     ASSERT_TRUE(provider->Init());
     const TileConfig& config = provider->GetTileConfig();
     Tile tile;
-    ASSERT_TRUE(provider->GetTile(c.coord, &tile));
+    ASSERT_TRUE(provider->GetTile(c.cut.coord, &tile));
     EXPECT_EQ(tile.tile_type, config.tile_type);
-    EXPECT_EQ(tile.coord.x, c.coord.x);
-    EXPECT_EQ(tile.coord.y, c.coord.y);
+    EXPECT_EQ(tile.coord.x, c.cut.coord.x);
+    EXPECT_EQ(tile.coord.y, c.cut.coord.y);
     ASSERT_TRUE(tile.left_image);
     EXPECT_EQ(tile.left_image->GetWidth(),
               static_cast<uint32_t>(config.tile_width));
     EXPECT_EQ(tile.left_image->GetHeight(),
               static_cast<uint32_t>(config.tile_height));
     EXPECT_EQ(tile.left_image->GetFormat(), Image::kRgb888);
-    ExpectHoldsRectangle(*tile.left_image, c.left_x, c.left_y, c.left_w,
-                         c.left_h);
+    ExpectHoldsRectangle(*tile.left_image, c.left.x, c.left.y, c.left.w,
+                         c.left.h);
     if (config.tile_type == kStereo) {
       ASSERT_TRUE(tile.right_image);
       EXPECT_EQ(tile.right_image->GetHeight(),
                 static_cast<uint32_t>(config.tile_height));
-      ExpectHoldsRectangle(*tile.right_image, c.right_x, c.right_y, c.right_w,
-                           c.right_h);
+      ExpectHoldsRectangle(*tile.right_image, c.right.x, c.right.y, c.right.w,
+                           c.right.h);
     } else {
       EXPECT_FALSE(tile.right_image);
     }
@@ -230,29 +247,83 @@ void LeaveDirtyHeapBlock(size_t size) {
   delete[] block;
 }
 
-TEST(ImageSplitterTileProvider, ZeroesWhatLiesBeyondThePanorama) {
-  // 10 x 6 pixels in tiles of 4: tile (2, 1) holds 2 x 2 source pixels,
-  // tile (0, 3) lies wholly below the image.
-  auto provider =
-      MakeProvider(MakeCoordinateImage(10, 6), 4, ImageInputType::kMono);
-  ASSERT_TRUE(provider->Init());
-  const size_t tile_bytes = Image::ComputeDataSize(Image::kRgb888, 4, 4);
-  for (const TileCoord coord : {TileCoord(2, 1), TileCoord(0, 3)}) {
-    SCOPED_TRACE(std::to_string(coord.x) + " " + std::to_string(coord.y));
-    LeaveDirtyHeapBlock(tile_bytes);
+// Returns the RGB value that pixel (`column`, `row`) of a tile cut at
+// (`x`, `y`) from a `width` x `height` coordinate image must hold, when the
+// tile's eye ends at image row `eye_end`: the source pixel inside the image;
+// in the column just right of the image the image's last column; in the row
+// just below the eye the eye's last row; zero below and right of those (rows
+// of the image past the eye stay the source's, the other eye's rows).
+std::array<uint8_t, 3> ExpectedTilePixel(uint32_t width, uint32_t height,
+                                         uint32_t x, uint32_t y,
+                                         uint32_t eye_end, uint32_t column,
+                                         uint32_t row) {
+  uint32_t source_x = x + column;
+  uint32_t source_y = y + row;
+  if (source_x > width) return {0, 0, 0};
+  if (source_x == width) source_x = width - 1;
+  if (source_y == eye_end) {
+    source_y = eye_end - 1;
+  } else if (source_y >= height) {
+    return {0, 0, 0};
+  }
+  std::array<uint8_t, 3> rgb;
+  PatternAt(source_x, source_y, rgb.data());
+  return rgb;
+}
+
+// The content of the tiles of the last column and row, beyond the panorama
+// included: the texture scale ends the shown part at the panorama's edge,
+// where a linear filter blends in the next column or row.
+TEST(ImageSplitterTileProvider, RepeatsTheEdgePastThePanoramaAndZeroesTheRest) {
+  // 10 x 6 in tiles of 4: tile (2, 1) holds 2 x 2 source pixels and tile
+  // (0, 3) lies wholly below the image. The stereo image's eyes are 10 x 5:
+  // the left eye's last tile row runs on into the right eye's rows.
+  const TileCut kCases[] = {
+      {"mono corner", 10, 6, 4, ImageInputType::kMono, TileCoord(2, 1)},
+      {"mono below the image", 10, 6, 4, ImageInputType::kMono,
+       TileCoord(0, 3)},
+      {"mono exact fit", 8, 8, 4, ImageInputType::kMono, TileCoord(1, 1)},
+      {"stereo last row", 10, 10, 8, ImageInputType::kStereoOverUnder,
+       TileCoord(1, 1)},
+  };
+  for (const TileCut& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto provider = MakeProvider(MakeCoordinateImage(c.width, c.height),
+                                 c.tile_size, c.input);
+    ASSERT_TRUE(provider->Init());
+    const TileConfig& config = provider->GetTileConfig();
+    const auto tile_width = static_cast<uint32_t>(config.tile_width);
+    const auto tile_height = static_cast<uint32_t>(config.tile_height);
+    LeaveDirtyHeapBlock(
+        Image::ComputeDataSize(Image::kRgb888, tile_width, tile_height));
     Tile tile;
-    ASSERT_TRUE(provider->GetTile(coord, &tile));
-    const uint8_t* pixels = tile.left_image->GetData()->GetData<uint8_t>();
-    const uint32_t copied = coord.y == 1 ? 2 : 0;
-    for (uint32_t row = 0; row < 4; ++row) {
-      for (uint32_t column = 0; column < 4; ++column) {
-        if (row < copied && column < copied) continue;
-        const uint8_t* got = pixels + (size_t{row} * 4 + column) * 3;
-        EXPECT_EQ(got[0] | got[1] | got[2], 0)
-            << "pixel (" << column << ", " << row << ")";
+    ASSERT_TRUE(provider->GetTile(c.coord, &tile));
+    const bool stereo = config.tile_type == kStereo;
+    const auto eye_height = static_cast<uint32_t>(config.image_height);
+    for (int eye = 0; eye < (stereo ? 2 : 1); ++eye) {
+      SCOPED_TRACE(eye == 0 ? "left or mono" : "right");
+      const Image& image = eye == 0 ? *tile.left_image : *tile.right_image;
+      const uint8_t* pixels = image.GetData()->GetData<uint8_t>();
+      const uint32_t eye_start = eye == 0 ? 0 : c.height / 2;
+      const uint32_t x = static_cast<uint32_t>(c.coord.x) * tile_width;
+      const uint32_t y =
+          eye_start + static_cast<uint32_t>(c.coord.y) * tile_height;
+      int mismatches = 0;
+      for (uint32_t row = 0; row < tile_height; ++row) {
+        for (uint32_t column = 0; column < tile_width; ++column) {
+          const std::array<uint8_t, 3> want = ExpectedTilePixel(
+              c.width, c.height, x, y, eye_start + eye_height, column, row);
+          const uint8_t* got = pixels + (size_t{row} * tile_width + column) * 3;
+          if (std::memcmp(got, want.data(), 3) != 0 && ++mismatches <= 3) {
+            ADD_FAILURE() << "pixel (" << column << ", " << row << ") is "
+                          << int{got[0]} << " " << int{got[1]} << " "
+                          << int{got[2]} << ", not " << int{want[0]} << " "
+                          << int{want[1]} << " " << int{want[2]};
+          }
+        }
       }
+      EXPECT_EQ(mismatches, 0);
     }
-    if (copied > 0) ExpectHoldsRectangle(*tile.left_image, 8, 4, 2, 2);
   }
 }
 

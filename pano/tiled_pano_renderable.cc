@@ -2,13 +2,16 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 
 #include "platform/kit/shaders/tiled_pano_renderable_shaders.h"
 #include "platform/nacre/base/logging.h"
 #include "platform/nacre/base/once_flag.h"
+#include "platform/nacre/gfx/gl_context.h"
 #include "platform/nacre/scene/asset_composer.h"
 #include "platform/nacre/scene/state_table.h"
 #include "platform/nacre/scene/texture.h"
@@ -169,6 +172,7 @@ void TiledPanoRenderable::MaybeCreateNewTile() {
     tile = std::move(fetched_tiles_.front());
     fetched_tiles_.pop_front();
   }
+  if (!FitsTheDriver(tile)) return;
   AddPartialSphereNodeForTile(tile);
   if (root_->GetChildren().size() ==
       static_cast<size_t>(GetTileConfig().GetNumTiles())) {
@@ -177,6 +181,31 @@ void TiledPanoRenderable::MaybeCreateNewTile() {
     tile_provider_.reset();
     callback_->onSuccess();
   }
+}
+
+bool TiledPanoRenderable::FitsTheDriver(const Tile& tile) {
+  // Without a current context (no driver to ask) every tile fits.
+  const int limit = nacre::GlContext::GetCurrentMaxTextureSize();
+  if (limit <= 0) return true;
+  const auto max = static_cast<uint32_t>(limit);
+  for (const nacre::ImagePtr* image : {&tile.left_image, &tile.right_image}) {
+    if (!*image ||
+        ((*image)->GetWidth() <= max && (*image)->GetHeight() <= max))
+      continue;
+    std::ostringstream message;
+    message << "Could not show tile at " << tile.coord.x << " " << tile.coord.y
+            << ": its image of " << (*image)->GetWidth() << " x "
+            << (*image)->GetHeight()
+            << " pixels is larger than the driver's largest texture, " << limit
+            << " x " << limit << " pixels";
+    LOG(ERROR) << message.str();
+    if (!failure_told_) {
+      failure_told_ = true;
+      callback_->onFailure(message.str());
+    }
+    return false;
+  }
+  return true;
 }
 
 void TiledPanoRenderable::AddPartialSphereNodeForTile(const Tile& tile) {

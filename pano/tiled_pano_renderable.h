@@ -16,6 +16,7 @@
 #include <deque>
 #include <list>
 #include <memory>
+#include <string>
 
 #include "pano/eased_animation.h"
 #include "pano/stereo_renderable.h"
@@ -35,12 +36,18 @@
 
 namespace vr {
 
-// Told when every tile of a panorama is in the scene. Hosts derive from it.
+// Told when every tile of a panorama is in the scene, or that one cannot
+// be shown. Hosts derive from it.
 class TiledPanoCallback {
  public:
   // Runs once, on the render thread, inside TiledPanoRenderable::Update.
   virtual void onSuccess() {}
   virtual ~TiledPanoCallback() = default;
+  // Runs at most once, on the render thread, inside Update, for the first
+  // tile that the driver cannot hold (its image is larger than the largest
+  // texture of the GL context current there); `message` names the sizes and
+  // the limit. That tile stays out of the scene, so success never comes.
+  virtual void onFailure(const std::string& /*message*/) {}
 };
 
 // Options of the tiled panorama; there are none yet.
@@ -87,7 +94,9 @@ class TiledPanoRenderable : public StereoRenderable {
   void Init();
   // Once per frame: moves at most one fetched tile into the scene, then
   // advances the fades. When the last tile is in, logs success, releases
-  // the provider and calls onSuccess.
+  // the provider and calls onSuccess. A tile whose image is larger than the
+  // current GL context's largest texture is left out, logged at error
+  // severity and told to onFailure (the first such tile only).
   void Update();
   // Sets the root's "uStartFromModelMatrix" to `start_from_model` and
   // "uModelFromStartMatrix" to its inverse. REQUIRES: Init has run.
@@ -119,6 +128,9 @@ class TiledPanoRenderable : public StereoRenderable {
   // column.
   void FetchTiles();
   void MaybeCreateNewTile();
+  // Returns true iff the images of `tile` fit the largest texture of the
+  // current GL context; otherwise logs why and tells the callback once.
+  bool FitsTheDriver(const Tile& tile);
   void AddPartialSphereNodeForTile(const Tile& tile);
   void AddTileFadingAnimation(const nacre::NodePtr& node);
   void UpdateTileFadingAnimations();
@@ -136,6 +148,7 @@ class TiledPanoRenderable : public StereoRenderable {
   std::unique_ptr<TiledPanoCallback> callback_;
   nacre::NodePtr root_;
   int num_quads_ = 0;
+  bool failure_told_ = false;
   size_t start_from_model_index_ = 0;
   size_t model_from_start_index_ = 0;
 };

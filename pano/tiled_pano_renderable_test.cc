@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +23,7 @@
 #include "platform/nacre/base/mutex.h"
 #include "platform/nacre/base/testing/scoped_temp_dir.h"
 #include "platform/nacre/scene/asset_composer.h"
+#include "platform/nacre/scene/testing/asset_registrations.h"
 #include "platform/nacre/scene/texture.h"
 #include "runtime/testing/notification.h"
 
@@ -197,23 +197,11 @@ float Brightness(const NodePtr& node) {
   return *Find(node, "uBrightness")->GetValue<float>();
 }
 
-// Calls of the shader-asset registration, counted through the linker's
-// --wrap of it (see CMakeLists.txt).
-std::atomic<int> register_assets_calls{0};
-
-}  // namespace
-}  // namespace vr
-
-// NOLINTBEGIN(bugprone-reserved-identifier,readability-identifier-naming)
-extern "C" bool __real__ZN2vr26TiledPanoRenderableShaders14RegisterAssetsEv();
-extern "C" bool __wrap__ZN2vr26TiledPanoRenderableShaders14RegisterAssetsEv() {
-  ++vr::register_assets_calls;
-  return __real__ZN2vr26TiledPanoRenderableShaders14RegisterAssetsEv();
+// Calls of the shader-asset registration: each registers the vertex
+// program once.
+int RegisterAssetsCalls() {
+  return nacre::scene_testing::CountAssetRegistrations("skyquilt.vp");
 }
-// NOLINTEND(bugprone-reserved-identifier,readability-identifier-naming)
-
-namespace vr {
-namespace {
 
 class TiledPanoRenderableTest : public ::testing::Test {
  protected:
@@ -458,7 +446,7 @@ TEST_F(TiledPanoRenderableTest, RegistersTheShaderAssetsOnceForAllRenderables) {
   first->Init();
   second->Init();
   // Once in the whole process, whichever test ran first.
-  EXPECT_EQ(register_assets_calls.load(), 1);
+  EXPECT_EQ(RegisterAssetsCalls(), 1);
   // A second registration would be refused and logged by the once-flag.
   EXPECT_FALSE(log.Contains(
       LogSeverity::kError, "Call to function registered with OnceFlag failed"));

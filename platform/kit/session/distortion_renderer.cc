@@ -11,7 +11,11 @@
 namespace lumo {
 namespace {
 
+// Each channel's position in the eye's viewport (0 to 1) becomes a texture
+// coordinate of the eye texture here, per vertex: the map is affine, so it
+// commutes with the interpolation.
 constexpr char kVertexSource[] = R"glsl(#version 100
+uniform vec4 uEyeRect;
 attribute vec2 aPosition;
 attribute vec2 aRed;
 attribute vec2 aGreen;
@@ -20,15 +24,17 @@ varying vec2 vRed;
 varying vec2 vGreen;
 varying vec2 vBlue;
 void main() {
-  vRed = aRed;
-  vGreen = aGreen;
-  vBlue = aBlue;
+  vRed = uEyeRect.xy + aRed * uEyeRect.zw;
+  vGreen = uEyeRect.xy + aGreen * uEyeRect.zw;
+  vBlue = uEyeRect.xy + aBlue * uEyeRect.zw;
   gl_Position = vec4(aPosition, 0.0, 1.0);
 }
 )glsl";
 
 // Each channel reads its own eye-texture position, inside the eye's
-// viewport only.
+// viewport only: a position past the centres of the viewport's edge texels
+// (uEyeInside) is black, so that the linear filter never blends in the
+// other eye's texels.
 constexpr char kFragmentSource[] = R"glsl(#version 100
 #ifdef GL_FRAGMENT_PRECISION_HIGH
 precision highp float;
@@ -36,14 +42,14 @@ precision highp float;
 precision mediump float;
 #endif
 uniform sampler2D uEyeTexture;
-uniform vec4 uEyeRect;
+uniform vec4 uEyeInside;
 varying vec2 vRed;
 varying vec2 vGreen;
 varying vec2 vBlue;
-float Channel(vec2 p, vec4 mask) {
-  if (any(lessThan(p, vec2(0.0))) || any(greaterThan(p, vec2(1.0))))
+float Channel(vec2 q, vec4 mask) {
+  if (any(lessThan(q, uEyeInside.xy)) || any(greaterThan(q, uEyeInside.zw)))
     return 0.0;
-  return dot(texture2D(uEyeTexture, uEyeRect.xy + p * uEyeRect.zw), mask);
+  return dot(texture2D(uEyeTexture, q), mask);
 }
 void main() {
   gl_FragColor = vec4(Channel(vRed, vec4(1.0, 0.0, 0.0, 0.0)),
@@ -56,6 +62,9 @@ constexpr const char* kAttributeNames[] = {"aPosition", "aRed", "aGreen",
                                            "aBlue"};
 // Floats per vertex: the position and one texture position per channel.
 constexpr int kVertexFloats = 8;
+// How far past an edge texel's centre a channel may still read, in texels:
+// it blends in at most this fraction of the next texel.
+constexpr float kInsideMarginTexels = 1.f / 1024.f;
 
 }  // namespace
 
@@ -78,6 +87,7 @@ DistortionRenderer::DistortionRenderer(
     attributes_[i] = glGetAttribLocation(program_, kAttributeNames[i]);
   texture_location_ = glGetUniformLocation(program_, "uEyeTexture");
   rect_location_ = glGetUniformLocation(program_, "uEyeRect");
+  inside_location_ = glGetUniformLocation(program_, "uEyeInside");
 
   const nacre::Vector<2, int> target = hmd.GetRecommendedRenderTargetSize();
   const int row = kMeshCells + 1;
@@ -92,6 +102,19 @@ DistortionRenderer::DistortionRenderer(
                            static_cast<float>(target[0]);
     mesh.texture_rect[3] = static_cast<float>(viewport.GetSize()[1]) /
                            static_cast<float>(target[1]);
+    // The centres of the viewport's edge texels, widened by a margin far
+    // below what 8-bit colour shows, so that the centres themselves are
+    // drawn despite rounding.
+    for (int axis = 0; axis < 2; ++axis) {
+      const auto size = static_cast<float>(target[axis]);
+      mesh.inside[axis] = (static_cast<float>(viewport.GetMinPoint()[axis]) +
+                           0.5f - kInsideMarginTexels) /
+                          size;
+      mesh.inside[2 + axis] =
+          (static_cast<float>(viewport.GetMaxPoint()[axis]) - 0.5f +
+           kInsideMarginTexels) /
+          size;
+    }
     // The eye's half of the screen in normalised device coordinates.
     const float left = eye == kLeftEye ? -1.f : 0.f;
     std::vector<float> vertices;
@@ -161,6 +184,7 @@ void DistortionRenderer::Draw(unsigned eye_texture_gl_id) {
   glUniform1i(texture_location_, 0);
   for (const EyeMesh& mesh : eyes_) {
     glUniform4fv(rect_location_, 1, mesh.texture_rect);
+    glUniform4fv(inside_location_, 1, mesh.inside);
     glBindBuffer(GL_ARRAY_BUFFER, mesh.vertices);
     for (int i = 0; i < 4; ++i) {
       if (attributes_[i] < 0) continue;

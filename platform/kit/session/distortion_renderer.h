@@ -12,9 +12,11 @@
 // eye-texture position CompositeHmd::ComputeDistortedPoint gives for it.
 // The eye texture is the render target of the viewer's recommended size,
 // each eye in its GetEyeViewportBounds; a channel whose position falls
-// outside the eye's viewport shows black there, so one eye never shows the
-// other's pixels. The screen image goes into a framebuffer object of the
-// window size (GetWindowBounds).
+// past the centres of the texels at the edge of the eye's viewport (half a
+// texel inside it) shows black there, so one eye never shows the other's
+// pixels, whatever the eye texture's filter. The screen image goes into a
+// framebuffer object of the window size (GetWindowBounds).
+//
 // Thread safety: the render thread only.
 #ifndef PLATFORM_KIT_SESSION_DISTORTION_RENDERER_H_
 #define PLATFORM_KIT_SESSION_DISTORTION_RENDERER_H_
@@ -63,6 +65,9 @@ class DistortionRenderer {
     int index_count = 0;
     float texture_rect[4] = {0.f, 0.f, 1.f, 1.f};  // Eye viewport, texture
                                                    // coordinates: x, y, w, h.
+    // Where the channels may read, texture coordinates: min x, min y, max
+    // x, max y.
+    float inside[4] = {0.f, 0.f, 1.f, 1.f};
   };
 
   bool HasContext() const { return context_.Get() != nullptr; }
@@ -76,6 +81,7 @@ class DistortionRenderer {
   int attributes_[4] = {-1, -1, -1, -1};  // Position, red, green, blue.
   int texture_location_ = -1;
   int rect_location_ = -1;
+  int inside_location_ = -1;
   EyeMesh eyes_[2];
 };
 

@@ -2,6 +2,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -38,6 +39,31 @@ CompositeHmd MakeHmd(HeadMountMetrics::Distortions distortions) {
   return CompositeHmd(viewer, screen);
 }
 
+// The sampler of the render target the eye texture is: linear, clamped.
+nacre::SamplerPtr MakeEyeSampler() {
+  const lumo::OffscreenFramebuffer target(
+      nacre::SharedPtr<nacre::Renderer>(
+          new nacre::Renderer(nacre::SharedPtr<nacre::GraphicsManager>(
+              new nacre::GraphicsManager))),
+      Vector<2, int>(1, 1));
+  return target.GetColorTexture()->GetSampler();
+}
+
+// Wraps the RGB `pixels` (new[]) of `size` as a texture sampled as the eye
+// texture is.
+nacre::TexturePtr WrapEyeTexture(const Vector<2, int>& size, uint8_t* pixels) {
+  nacre::ImagePtr image(new nacre::Image);
+  image->Set(nacre::Image::kRgb888, static_cast<uint32_t>(size[0]),
+             static_cast<uint32_t>(size[1]),
+             nacre::DataContainer::Create<uint8_t>(
+                 pixels, nacre::DataContainer::ArrayDeleter<uint8_t>, true,
+                 image->GetAllocator()));
+  nacre::TexturePtr texture(new nacre::Texture);
+  texture->SetImage(0, image);
+  texture->SetSampler(MakeEyeSampler());
+  return texture;
+}
+
 // Returns the eye texture of `hmd`'s render target: in GL row `row` (0 the
 // bottom) and column `x` of eye e's viewport, red is 255 s, green 255 t and
 // blue 255 s for the left eye and 255 (1 - s) for the right, (s, t) the
@@ -62,15 +88,23 @@ nacre::TexturePtr MakeEyeTexture(const CompositeHmd& hmd) {
       }
     }
   }
-  nacre::ImagePtr image(new nacre::Image);
-  image->Set(nacre::Image::kRgb888, static_cast<uint32_t>(size[0]),
-             static_cast<uint32_t>(size[1]),
-             nacre::DataContainer::Create<uint8_t>(
-                 pixels, nacre::DataContainer::ArrayDeleter<uint8_t>, true,
-                 image->GetAllocator()));
-  nacre::TexturePtr texture(new nacre::Texture);
-  texture->SetImage(0, image);
-  return texture;
+  return WrapEyeTexture(size, pixels);
+}
+
+// Returns an eye texture of `hmd` that is white in `lit`'s viewport and
+// black in the other's.
+nacre::TexturePtr MakeOneEyeLitTexture(const CompositeHmd& hmd, EyeType lit) {
+  const Vector<2, int> size = hmd.GetRecommendedRenderTargetSize();
+  const size_t bytes =
+      static_cast<size_t>(size[0]) * static_cast<size_t>(size[1]) * 3;
+  auto* pixels = new uint8_t[bytes]();
+  const nacre::Range<2, int> viewport = hmd.GetEyeViewportBounds(lit);
+  for (int row = viewport.GetMinPoint()[1]; row < viewport.GetMaxPoint()[1];
+       ++row) {
+    uint8_t* first = pixels + (row * size[0] + viewport.GetMinPoint()[0]) * 3;
+    std::fill(first, first + viewport.GetSize()[0] * 3, uint8_t{255});
+  }
+  return WrapEyeTexture(size, pixels);
 }
 
 class DistortionRendererTest : public ::testing::Test {
@@ -81,12 +115,13 @@ class DistortionRendererTest : public ::testing::Test {
     ASSERT_TRUE(renderer_) << error;
   }
 
-  // Draws the screen image of `hmd` from its eye texture; returns it, RGBA,
-  // top row first.
-  nacre::ImagePtr DrawScreen(const CompositeHmd& hmd) {
+  // Draws the screen image of `hmd` from `eye_texture` (by default its
+  // MakeEyeTexture); returns it, RGBA, top row first.
+  nacre::ImagePtr DrawScreen(const CompositeHmd& hmd,
+                             nacre::TexturePtr eye_texture = {}) {
     DistortionRenderer screen(renderer_, hmd);
     EXPECT_EQ(screen.GetScreenSize(), (Vector<2, int>(kWidth, kHeight)));
-    nacre::TexturePtr eye_texture = MakeEyeTexture(hmd);
+    if (!eye_texture) eye_texture = MakeEyeTexture(hmd);
     screen.Draw(renderer_->GetResourceGlId(eye_texture.Get()));
     return screen.ReadScreen();
   }
@@ -166,6 +201,53 @@ TEST_F(DistortionRendererTest, RadialLensPullsEachChannelByItsOwnModel) {
   // black there, never the other eye's pixels.
   EXPECT_EQ(At(screen, 0, 0, 0), 0);
   EXPECT_EQ(At(screen, kWidth - 1, kHeight - 1, 0), 0);
+}
+
+// Where a lens reaches up to the middle of the eye texture, the linear
+// filter must not blend in the other eye's texels: every pixel of the dark
+// eye's half of the screen stays black, the boundary included.
+TEST_F(DistortionRendererTest, NeitherEyeShowsTheOtherEyesPixels) {
+  const auto identity = std::make_shared<IdentityDistortion>();
+  struct Case {
+    const char* name;
+    HeadMountMetrics::Distortions lenses;
+  };
+  const Case kCases[] = {
+      {"red and blue radial",
+       {std::make_shared<PolynomialRadialDistortion>(0.3f, 0.f), identity,
+        std::make_shared<PolynomialRadialDistortion>(0.15f, 0.f)}},
+      {"all radial",
+       {std::make_shared<PolynomialRadialDistortion>(0.2f, 0.05f),
+        std::make_shared<PolynomialRadialDistortion>(0.2f, 0.05f),
+        std::make_shared<PolynomialRadialDistortion>(0.2f, 0.05f)}},
+  };
+  for (const Case& c : kCases) {
+    const CompositeHmd hmd = MakeHmd(c.lenses);
+    for (EyeType lit : {kLeftEye, kRightEye}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", lit eye " << lit);
+      const nacre::ImagePtr screen =
+          DrawScreen(hmd, MakeOneEyeLitTexture(hmd, lit));
+      ASSERT_TRUE(screen);
+      const int dark_x0 = lit == kLeftEye ? kWidth / 2 : 0;
+      int lit_pixels = 0, brightest = 0, lit_in_own_half = 0;
+      for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+          const bool dark_half = x >= dark_x0 && x < dark_x0 + kWidth / 2;
+          for (int channel = 0; channel < 3; ++channel) {
+            const int value = At(screen, x, y, channel);
+            if (!dark_half) {
+              lit_in_own_half += value > 0;
+            } else if (value > 0) {
+              ++lit_pixels;
+              brightest = std::max(brightest, value);
+            }
+          }
+        }
+      }
+      EXPECT_EQ(lit_pixels, 0) << "up to " << brightest;
+      EXPECT_GT(lit_in_own_half, kWidth * kHeight / 2);  // It drew.
+    }
+  }
 }
 
 TEST_F(DistortionRendererTest, OffscreenFramebufferIsARenderTargetOfItsSize) {

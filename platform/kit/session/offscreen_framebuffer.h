@@ -3,8 +3,9 @@
 // each frame into.
 //
 //   // A real framebuffer object of 1920 x 1080 RGBA pixels with depth:
-//   OffscreenFramebuffer framebuffer(renderer, nacre::Vector<2, int>(1920,
-//   1080)); framebuffer.Bind(renderer);
+//   const nacre::Vector<2, int> size(1920, 1080);
+//   OffscreenFramebuffer framebuffer(renderer, size);
+//   framebuffer.Bind(renderer);
 //   ... draw ...
 //   OffscreenFramebuffer::BindDefaultFramebuffer(renderer);
 //   unsigned texture = renderer->GetResourceGlId(

@@ -111,4 +111,11 @@ bool GlContext::IsAnyCurrent() {
   return eglGetCurrentContext() != EGL_NO_CONTEXT;
 }
 
+int GlContext::GetCurrentMaxTextureSize() {
+  if (!IsAnyCurrent()) return 0;
+  GLint size = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+  return size;
+}
+
 }  // namespace nacre

@@ -38,6 +38,10 @@ class GlContext : public Referent {
 
   // Returns true iff any GL context is current on the calling thread.
   static bool IsAnyCurrent();
+  // Returns the largest width and height of a texture that the context
+  // current on the calling thread takes (GL_MAX_TEXTURE_SIZE); 0 when no
+  // context is current.
+  static int GetCurrentMaxTextureSize();
 
  private:
   GlContext(void* display, void* context)

@@ -82,16 +82,14 @@ unsigned Renderer::GetResourceGlId(Texture* texture) {
   }
   GLuint id = 0;
   glGenTextures(1, &id);
-  entry.gl_id = id;
   glBindTexture(GL_TEXTURE_2D, id);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  for (size_t level = 0; level < Texture::kMaxLevels; ++level) {
-    const ImagePtr image = texture->GetImage(level);
-    if (!image) continue;
-    const DataContainerPtr& data = image->GetData();
-    UploadLevel(static_cast<GLint>(level), *image,
-                data ? data->GetData<uint8_t>() : nullptr);
+  if (!UploadTexture(*texture)) {
+    // The entry stays, with GL name 0, so that the refusal is logged once.
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &id);
+    return 0;
   }
+  entry.gl_id = id;
   const SamplerPtr& sampler = texture->GetSampler();
   const SamplerPtr defaults = sampler ? sampler : SamplerPtr(new Sampler);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
@@ -105,8 +103,101 @@ unsigned Renderer::GetResourceGlId(Texture* texture) {
   return entry.gl_id;
 }
 
+bool Renderer::UploadTexture(const Texture& texture) {
+  if (max_texture_size_ == 0) {
+    GLint size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    max_texture_size_ = size;
+  }
+  // Errors of earlier calls are not this upload's (a context reports a
+  // handful at most).
+  for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+  }
+  const auto limit = static_cast<uint32_t>(max_texture_size_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  for (size_t level = 0; level < Texture::kMaxLevels; ++level) {
+    const ImagePtr image = texture.GetImage(level);
+    if (!image) continue;
+    if (image->GetWidth() > limit || image->GetHeight() > limit) {
+      LOG(ERROR) << "Cannot make texture \"" << texture.GetLabel()
+                 << "\": its level " << level << " image of "
+                 << image->GetWidth() << " x " << image->GetHeight()
+                 << " pixels is larger than the driver's largest texture, "
+                 << limit << " x " << limit << " pixels";
+      return false;
+    }
+    const DataContainerPtr& data = image->GetData();
+    UploadLevel(static_cast<GLint>(level), *image,
+                data ? data->GetData<uint8_t>() : nullptr);
+    const GLenum error = glGetError();
+    if (error != GL_NO_ERROR) {
+      LOG(ERROR) << "The driver refused texture \"" << texture.GetLabel()
+                 << "\" (its level " << level << " image of "
+                 << image->GetWidth() << " x " << image->GetHeight()
+                 << " pixels; largest texture " << limit << " x " << limit
+                 << " pixels): GL error 0x" << std::hex << error;
+      return false;
+    }
+  }
+  // The driver holds the pixels now.
+  for (size_t level = 0; level < Texture::kMaxLevels; ++level) {
+    const ImagePtr image = texture.GetImage(level);
+    if (image && image->GetData() && image->GetData()->IsWipeable())
+      image->GetData()->WipeData();
+  }
+  return true;
+}
+
+void Renderer::ReleaseUnreferenced() {
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (it->second.texture->GetRefCount() > 1) {
+      ++it;
+      continue;
+    }
+    if (it->second.gl_id != 0) glDeleteTextures(1, &it->second.gl_id);
+    it = textures_.erase(it);
+  }
+  for (auto it = shapes_.begin(); it != shapes_.end();) {
+    if (it->second.shape->GetRefCount() > 1) {
+      ++it;
+      continue;
+    }
+    glDeleteBuffers(4, it->second.buffers);
+    it = shapes_.erase(it);
+  }
+  // A program deletes its own GL program when its last reference goes.
+  for (auto it = programs_.begin(); it != programs_.end();) {
+    if (it->second.program->GetRefCount() > 1) {
+      ++it;
+    } else {
+      it = programs_.erase(it);
+    }
+  }
+}
+
+Renderer::ResourceCounts Renderer::GetResourceCounts() const {
+  ResourceCounts counts;
+  for (const auto& [key, entry] : textures_) {
+    if (entry.gl_id != 0) ++counts.textures;
+    for (size_t level = 0; level < Texture::kMaxLevels; ++level) {
+      const ImagePtr image = entry.texture->GetImage(level);
+      if (image && image->GetData() && image->GetData()->GetData())
+        counts.image_bytes += image->GetDataSize();
+    }
+  }
+  for (const auto& [key, entry] : shapes_) {
+    for (const unsigned buffer : entry.buffers) {
+      if (buffer != 0) ++counts.buffers;
+    }
+  }
+  counts.programs = programs_.size();
+  return counts;
+}
+
 void Renderer::DrawScene(const NodePtr& root) {
-  if (!root || !HasContext()) return;
+  if (!HasContext()) return;
+  ReleaseUnreferenced();
+  if (!root) return;
   DrawNode(*root, DrawState());
   for (size_t i = 0; i < 3; ++i) glDisableVertexAttribArray(i);
   glUseProgram(0);
@@ -144,26 +235,31 @@ void Renderer::DrawShape(const ProgramEntry& program, const DrawState& state,
   glUseProgram(program.program->GetGlId());
   GLint unit = 0;
   for (const ActiveUniform& active : program.uniforms) {
+    // The nearest value of the uniform's type, or null: the GL default.
     auto found = state.uniforms.find(active.name);
-    if (found == state.uniforms.end()) continue;
-    const Uniform& uniform = *found->second;
-    if (active.type == GL_FLOAT && uniform.GetValue<float>()) {
-      glUniform1f(active.location, *uniform.GetValue<float>());
-    } else if (active.type == GL_INT && uniform.GetValue<int>()) {
-      glUniform1i(active.location, *uniform.GetValue<int>());
-    } else if (active.type == GL_FLOAT_MAT4 &&
-               uniform.GetValue<Matrix<4, float>>()) {
+    const Uniform* uniform =
+        found == state.uniforms.end() ? nullptr : found->second;
+    if (active.type == GL_FLOAT) {
+      const float* value = uniform ? uniform->GetValue<float>() : nullptr;
+      glUniform1f(active.location, value ? *value : 0.f);
+    } else if (active.type == GL_INT) {
+      const int* value = uniform ? uniform->GetValue<int>() : nullptr;
+      glUniform1i(active.location, value ? *value : 0);
+    } else if (active.type == GL_FLOAT_MAT4) {
+      const Matrix<4, float>* value =
+          uniform ? uniform->GetValue<Matrix<4, float>>() : nullptr;
       // GL ES takes column-major matrices only; nacre's are row-major.
-      const Matrix<4, float>& m = *uniform.GetValue<Matrix<4, float>>();
-      float columns[16];
-      for (int col = 0; col < 4; ++col) {
-        for (int row = 0; row < 4; ++row) columns[col * 4 + row] = m(row, col);
+      float columns[16] = {};
+      for (int col = 0; value && col < 4; ++col) {
+        for (int row = 0; row < 4; ++row)
+          columns[col * 4 + row] = (*value)(row, col);
       }
       glUniformMatrix4fv(active.location, 1, GL_FALSE, columns);
-    } else if (active.type == GL_SAMPLER_2D && uniform.GetValue<TexturePtr>()) {
-      const TexturePtr& texture = *uniform.GetValue<TexturePtr>();
+    } else if (active.type == GL_SAMPLER_2D) {
+      const TexturePtr* value =
+          uniform ? uniform->GetValue<TexturePtr>() : nullptr;
       glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-      glBindTexture(GL_TEXTURE_2D, GetResourceGlId(texture.Get()));
+      glBindTexture(GL_TEXTURE_2D, value ? GetResourceGlId(value->Get()) : 0);
       glUniform1i(active.location, unit);
       ++unit;
     }

@@ -13,8 +13,10 @@
 // the program the value of the nearest uniform of that name (a node's own
 // uniforms over its parent's). Texture uniforms feed sampler2D uniforms,
 // each texture on its own texture unit; float, int and 4x4 matrix uniforms
-// feed the program's float, int and mat4 uniforms; an active uniform with
-// no value, or one of another type, keeps the GL default. Each shape of the
+// feed the program's float, int and mat4 uniforms. An active uniform that
+// neither the node nor an ancestor gives a value of its type gets the GL
+// default, zero (a sampler reads a unit with no texture), whatever an
+// earlier node set: a node never sees a sibling's values. Each shape of the
 // node is drawn as triangles, its positions feeding the attribute
 // "aVertex", its texture coordinates "aTexCoords" and its normals
 // "aNormal" (those the program has). Children are drawn after their parent,
@@ -23,8 +25,16 @@
 //
 // Resources. Textures, shape buffers and programs are made in the context
 // the first time they are drawn (or a texture's GL name is asked for) and
-// kept, with a reference to what they were made from, until the renderer is
-// destroyed; a texture's images are uploaded then, once.
+// kept, with a reference to what they were made from, as long as anything
+// else refers to that texture, shape or program: each DrawScene first frees
+// those that only the renderer still holds. A texture's images are uploaded
+// once, when it is made; the pixels of an image whose data is wipeable are
+// freed then (its data container is wiped), so a scene's tiles are not kept
+// twice. An image larger than the driver's largest texture
+// (GL_MAX_TEXTURE_SIZE) is not uploaded, and one the driver refuses
+// (glGetError after the upload) is not kept: both are logged at error
+// severity, naming the size and the limit, and the texture's GL name is 0
+// (it samples as black).
 //
 // A renderer whose graphics manager has no context issues no GL calls:
 // DrawScene does nothing, ReadPixels returns an empty pointer and textures
@@ -33,6 +43,7 @@
 #ifndef PLATFORM_NACRE_GFX_RENDERER_H_
 #define PLATFORM_NACRE_GFX_RENDERER_H_
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -64,8 +75,19 @@ class Renderer : public Referent {
   // (nearest and repeat without one). Returns 0 for a null texture.
   unsigned GetResourceGlId(Texture* texture);
 
-  // Draws the tree under `root` into the bound framebuffer and viewport.
+  // Frees the resources nothing but the renderer refers to any more, then
+  // draws the tree under `root` into the bound framebuffer and viewport.
   void DrawScene(const NodePtr& root);
+
+  // What the renderer holds: its GL textures, buffers and programs, and the
+  // bytes of client-side pixels that its textures' images still keep.
+  struct ResourceCounts {
+    size_t textures = 0;
+    size_t buffers = 0;
+    size_t programs = 0;
+    size_t image_bytes = 0;
+  };
+  ResourceCounts GetResourceCounts() const;
 
   // Returns the RGBA pixels of `rect` of the bound framebuffer (GL window
   // coordinates: y = 0 is the bottom row) as an image stored top row first;
@@ -101,6 +123,12 @@ class Renderer : public Referent {
   struct DrawState;
 
   bool HasContext() const { return graphics_manager_->HasContext(); }
+  // Frees the entries whose texture, shape or program only the renderer
+  // refers to.
+  void ReleaseUnreferenced();
+  // Uploads the levels of `texture` into the bound GL texture; returns false,
+  // logging why, iff the driver cannot hold or refused one.
+  bool UploadTexture(const Texture& texture);
   void DrawNode(const Node& node, DrawState state);
   void DrawShape(const ProgramEntry& program, const DrawState& state,
                  const ShapePtr& shape);
@@ -114,6 +142,7 @@ class Renderer : public Referent {
   std::map<const Shape*, ShapeEntry> shapes_;
   std::map<const ShaderProgram*, ProgramEntry> programs_;
   unsigned last_texture_id_ = 0;  // Without a context.
+  int max_texture_size_ = 0;      // GL_MAX_TEXTURE_SIZE; 0 until asked.
 };
 
 }  // namespace nacre

@@ -186,6 +186,160 @@ TEST_F(RendererTest, ShaderManagerReportsTheDriversCompileError) {
   EXPECT_NE(MakeProgram("Fine", kVertex, kFragment)->GetGlId(), 0u);
 }
 
+// A node sees its own and its ancestors' values; a uniform that neither
+// sets has the GL default (zero; a sampler reads no texture), whatever a
+// sibling drawn before it set.
+TEST_F(RendererTest, UniformWithoutValueIsZeroNotTheSiblingsValue) {
+  const uint8_t red[] = {250, 0, 0};
+  TexturePtr texture(new Texture);
+  texture->SetImage(0, MakeImage(1, 1, red));
+  const ShaderInputRegistryPtr& registry =
+      ShaderInputRegistry::GetGlobalRegistry();
+  NodePtr root(new Node);
+  root->SetShaderProgram(MakeProgram("Textured", kVertex, kFragment));
+  struct Case {
+    const char* name;
+    bool texture, scale;  // Which uniforms the second child sets itself.
+    int red;              // What the second child shows.
+  };
+  const Case kCases[] = {{"own texture and scale", true, true, 125},
+                         {"own texture, no scale", true, false, 0},
+                         {"own scale, no texture", false, true, 0},
+                         {"neither", false, false, 0}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    NodePtr first(new Node);
+    first->AddShape(MakeRectangle(-1.f, 0.f));
+    first->AddUniform(registry->Create<Uniform>("uTexture", texture));
+    first->AddUniform(registry->Create<Uniform>("uScale", 0.8f));
+    NodePtr second(new Node);
+    second->AddShape(MakeRectangle(0.f, 1.f));
+    if (c.texture)
+      second->AddUniform(registry->Create<Uniform>("uTexture", texture));
+    if (c.scale) second->AddUniform(registry->Create<Uniform>("uScale", 0.5f));
+    NodePtr scene(new Node);
+    scene->AddChild(first);
+    scene->AddChild(second);
+    root->AddChild(scene);
+    glClear(GL_COLOR_BUFFER_BIT);
+    renderer_->DrawScene(root);
+    EXPECT_NEAR(Pixel(1, 4, 0), 200, 1);
+    EXPECT_NEAR(Pixel(6, 4, 0), c.red, 1);
+    root.Reset(new Node);
+    root->SetShaderProgram(MakeProgram("Textured", kVertex, kFragment));
+  }
+}
+
+// Returns an RGB image of `width` x `height` black pixels whose data is
+// wipeable or not.
+ImagePtr MakeBlankImage(uint32_t width, uint32_t height, bool wipeable) {
+  const size_t size = Image::ComputeDataSize(Image::kRgb888, width, height);
+  ImagePtr image(new Image);
+  image->Set(Image::kRgb888, width, height,
+             DataContainer::Create<uint8_t>(
+                 new uint8_t[size](), DataContainer::ArrayDeleter<uint8_t>,
+                 wipeable, image->GetAllocator()));
+  return image;
+}
+
+// A node of its own rectangle and texture.
+NodePtr MakeTexturedNode(const ImagePtr& image) {
+  TexturePtr texture(new Texture);
+  texture->SetImage(0, image);
+  NodePtr node(new Node);
+  node->AddShape(MakeRectangle(-1.f, 1.f));
+  node->AddUniform(ShaderInputRegistry::GetGlobalRegistry()->Create<Uniform>(
+      "uTexture", texture));
+  return node;
+}
+
+// What a scene no longer refers to is freed at the next draw; a wipeable
+// image's pixels go once the driver holds them.
+TEST_F(RendererTest, FreesWhatTheSceneDropsAndUploadedWipeablePixels) {
+  NodePtr root(new Node);
+  root->SetShaderProgram(MakeProgram("Textured", kVertex, kFragment));
+  root->AddUniform(
+      ShaderInputRegistry::GetGlobalRegistry()->Create<Uniform>("uScale", 1.f));
+  const ImagePtr wipeable = MakeBlankImage(4, 2, true);
+  const ImagePtr kept = MakeBlankImage(2, 2, false);
+  root->AddChild(MakeTexturedNode(wipeable));
+  root->AddChild(MakeTexturedNode(kept));
+  renderer_->DrawScene(root);
+  Renderer::ResourceCounts counts = renderer_->GetResourceCounts();
+  EXPECT_EQ(counts.textures, 2u);
+  EXPECT_EQ(counts.buffers, 6u);  // Positions, texture coordinates, indices.
+  EXPECT_EQ(counts.programs, 1u);
+  EXPECT_EQ(counts.image_bytes, 2u * 2u * 3u);  // Only the one not wipeable.
+  EXPECT_EQ(wipeable->GetData()->GetData(), nullptr);
+  EXPECT_NE(kept->GetData()->GetData(), nullptr);
+
+  // A second draw of the same scene keeps everything.
+  renderer_->DrawScene(root);
+  EXPECT_EQ(renderer_->GetResourceCounts().textures, 2u);
+
+  NodePtr program_only(new Node);
+  program_only->SetShaderProgram(root->GetShaderProgram());
+  root.Reset();
+  renderer_->DrawScene(program_only);
+  counts = renderer_->GetResourceCounts();
+  EXPECT_EQ(counts.textures, 0u);
+  EXPECT_EQ(counts.buffers, 0u);
+  EXPECT_EQ(counts.programs, 1u);  // Still referred to.
+  EXPECT_EQ(counts.image_bytes, 0u);
+  program_only.Reset();
+  renderer_->DrawScene(NodePtr());
+  EXPECT_EQ(renderer_->GetResourceCounts().programs, 0u);
+}
+
+// A texture the driver cannot hold is not drawn and is reported with the
+// driver's limit; so is one the driver refuses.
+TEST_F(RendererTest, ReportsTexturesTheDriverCannotHold) {
+  GLint limit = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+  ASSERT_GT(limit, 0);
+  const std::string size =
+      std::to_string(limit) + " x " + std::to_string(limit);
+  struct Case {
+    const char* name;
+    size_t level;
+    uint32_t width, height;
+    std::string message;
+  };
+  const std::string wide = std::to_string(limit + 1);
+  const std::string too_large =
+      " pixels is larger than the driver's largest texture, " + size +
+      " pixels";
+  const Case kCases[] = {
+      {"too wide", 0, static_cast<uint32_t>(limit) + 1, 1,
+       "Cannot make texture \"Big\": its level 0 image of " + wide + " x 1" +
+           too_large},
+      {"too high", 0, 1, static_cast<uint32_t>(limit) + 1,
+       "Cannot make texture \"Big\": its level 0 image of 1 x " + wide +
+           too_large},
+      // No texture has that many levels: GL_INVALID_VALUE.
+      {"refused level", Texture::kMaxLevels - 1, 1, 1,
+       "The driver refused texture \"Big\" (its level 15 image of 1 x 1 "
+       "pixels; largest texture " +
+           size + " pixels): GL error 0x501"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScopedLogCapture log;
+    TexturePtr texture(new Texture);
+    texture->SetLabel("Big");
+    texture->SetImage(c.level, MakeBlankImage(c.width, c.height, true));
+    EXPECT_EQ(renderer_->GetResourceGlId(texture.Get()), 0u);
+    EXPECT_TRUE(log.Contains(LogSeverity::kError, c.message));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(renderer_->GetResourceCounts().textures, 0u);
+    // Refused once: asking again neither retries nor logs again.
+    EXPECT_EQ(renderer_->GetResourceGlId(texture.Get()), 0u);
+    EXPECT_EQ(log.entries().size(), 1u);
+    // The pixels that were not uploaded are kept.
+    EXPECT_NE(texture->GetImage(c.level)->GetData()->GetData(), nullptr);
+  }
+}
+
 TEST(RendererWithoutContext, NamesTexturesInOrderAndDrawsNothing) {
   SharedPtr<Renderer> renderer(
       new Renderer(SharedPtr<GraphicsManager>(new GraphicsManager)));

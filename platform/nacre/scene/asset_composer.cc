@@ -2,12 +2,16 @@
 
 #include <map>
 
+#include "platform/nacre/scene/testing/asset_registrations.h"
+
 namespace nacre {
 namespace {
 
 struct AssetStore {
   Mutex mu;
   std::map<std::string, std::string> files GUARDED_BY(mu);
+  // Calls of RegisterAssetData per name, for scene_testing.
+  std::map<std::string, int> registrations GUARDED_BY(mu);
 };
 
 AssetStore& Store() {
@@ -22,6 +26,7 @@ bool ZipAssetManager::RegisterAssetData(const std::string& name,
                                         const std::string& data) {
   AssetStore& store = Store();
   MutexLock lock(&store.mu);
+  ++store.registrations[name];
   return store.files.emplace(name, data).second;
 }
 
@@ -39,6 +44,17 @@ bool ZipAssetManager::ContainsFile(const std::string& name) {
   MutexLock lock(&store.mu);
   return store.files.count(name) != 0;
 }
+
+namespace scene_testing {
+
+int CountAssetRegistrations(const std::string& name) {
+  AssetStore& store = Store();
+  MutexLock lock(&store.mu);
+  auto it = store.registrations.find(name);
+  return it == store.registrations.end() ? 0 : it->second;
+}
+
+}  // namespace scene_testing
 
 std::string ZipAssetComposer::GetSource() {
   MutexLock lock(&mu_);
