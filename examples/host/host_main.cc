@@ -71,7 +71,8 @@ enum ExitCode : int {
   kOk = 0,
   kBadCommandLine = 2,
   kBadSettings = 3,
-  kBadPanorama = 4,  // Missing, unreadable or undecodable.
+  kBadPanorama = 4,  // Missing, unreadable, undecodable, or its tiles are
+                     // larger than the driver's largest texture.
   kPanoramaTimedOut = 5,
   kOutputFailed = 6,
   kEndpointFailed = 7,  // Unreachable, refused the upload, or no answer.
@@ -191,6 +192,7 @@ int ShowPanorama(const lumo::CompositeHmd& hmd, PanoRunResult* shown) {
   std::cerr << "host: " << shown->error << "\n";
   switch (shown->outcome) {
     case PanoRunResult::kUndecodable:
+    case PanoRunResult::kNotShown:
       return kBadPanorama;
     case PanoRunResult::kOutputFailed:
       return kOutputFailed;

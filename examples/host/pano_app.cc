@@ -36,6 +36,9 @@ class PanoApp::SuccessCallback : public vr::TiledPanoCallback {
  public:
   explicit SuccessCallback(PanoApp* app) : app_(app) {}
   void onSuccess() override { app_->OnPanoSuccess(); }
+  void onFailure(const std::string& message) override {
+    app_->failure_ = message;
+  }
 
  private:
   PanoApp* const app_;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "pano/tile_provider.h"
@@ -61,6 +62,9 @@ class PanoApp : public lumo::VrApp {
     return success_time_;
   }
   int64_t success_frame() const { return success_frame_; }
+  // Why the panorama cannot be shown whole (a tile the driver cannot hold),
+  // or empty.
+  const std::string& failure() const { return failure_; }
   // The frames at whose start trigger presses arrived, in order.
   const std::vector<int64_t>& trigger_frames() const { return trigger_frames_; }
   // The frame at whose start the back press arrived; 0 before it.
@@ -77,6 +81,7 @@ class PanoApp : public lumo::VrApp {
   lumo::Clock::time_point start_time_{};
   std::optional<lumo::Clock::time_point> first_tile_time_;
   std::optional<lumo::Clock::time_point> success_time_;
+  std::string failure_;
   int64_t frames_ = 0;
   int tiles_at_full_brightness_ = 0;
   int64_t first_tile_frame_ = 0;

@@ -93,6 +93,12 @@ PanoRunResult RunPanorama(const PanoRunOptions& options, std::ostream& out) {
                        (why.empty() ? "" : ": " + why);
         break;
       }
+      if (!view->failure().empty()) {
+        result.outcome = PanoRunResult::kNotShown;
+        result.error = "cannot show the panorama " + options.panorama_path +
+                       ": " + view->failure();
+        break;
+      }
       if (state == ProviderStatus::State::kReady) {
         progress.Show(view->tiles_in_scene(), status->total_tiles());
       }

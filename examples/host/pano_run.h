@@ -45,6 +45,7 @@ struct PanoRunResult {
   enum Outcome {
     kShown,         // Every tile arrived and back ended the run.
     kUndecodable,   // The panorama could not be decoded.
+    kNotShown,      // The driver cannot hold one of its tiles.
     kTimedOut,      // Not every tile arrived within the timeout.
     kOutputFailed,  // A frame image could not be written.
   };
