@@ -74,8 +74,12 @@ set(KIT_TEST_ENVIRONMENT MESA_SHADER_CACHE_DISABLE=true)
 # with the sanitizers: its leaks and its threads are exempted by these files.
 set(_kit_mesa_suppressions ${PROJECT_SOURCE_DIR}/platform/nacre/gfx/sanitizers)
 if("address" IN_LIST KIT_SANITIZE)
+  # The sanitizer's record of dynamic TLS blocks (kept by intercepting
+  # __tls_get_addr) can hold a stale entry once Mesa's driver has come and
+  # gone, and the leak check at exit then crashes reading it; blocks of the
+  # kit's own code are static TLS, which the check still scans.
   list(APPEND KIT_TEST_ENVIRONMENT
-       ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+       ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
        LSAN_OPTIONS=suppressions=${_kit_mesa_suppressions}/mesa.lsan.supp)
 endif()
 if("undefined" IN_LIST KIT_SANITIZE)
