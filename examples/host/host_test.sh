@@ -130,13 +130,16 @@ END
 expect frame_folder out "^frame image $DIR/frame_folder/frame_first_tile\.png$"
 
 # A disk that fills up between the frames: a tmpfs, mounted in a mount
-# namespace of the test's own, with room for what the main run wrote before
-# its second frame image and half of that image (frame images differ in size
-# from platform to platform). The first frame is written, the second is not.
+# namespace of the test's own, with room for the certificate, the panorama
+# and one frame image and an eighth, sized from what the main run wrote
+# (frame images differ in size from platform to platform; the first one,
+# with fewer tiles at full brightness, is no larger than the last). The
+# first frame is written, the second is not.
 page=$(getconf PAGESIZE)
 pages() { echo $((($(stat -c %s "$DIR/out/$1") + page - 1) / page)); }
-room=$(($(pages endpoint_ca.pem) + $(pages generated_pano.jpg) +
-  $(pages frame_first_tile.png) + $(pages frame_all_tiles.png) / 2))
+frame=$(pages frame_all_tiles.png)
+room=$(($(pages endpoint_ca.pem) + $(pages generated_pano.jpg) + frame +
+  frame / 8))
 if [ "$(id -u)" -eq 0 ]; then NAMESPACE=(unshare --mount)
 else NAMESPACE=(unshare --user --map-root-user --mount); fi
 if "${NAMESPACE[@]}" true 2>/dev/null; then
