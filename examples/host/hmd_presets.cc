@@ -237,8 +237,12 @@ const Limits kBorderMeters{0, 0.1};
 // two places on the screen show one direction and the geometry means
 // nothing. Otherwise says where it folds.
 std::string CheckLensGrows(double k1, double k2, const float fov_degrees[4]) {
+  using Angle = nacre::Angle<double>;
   const auto tangent = [](double degrees) {
-    return std::tan(degrees * M_PI / 180);
+    return std::tan(Angle::FromDegrees(degrees).Radians());
+  };
+  const auto degrees = [](double tangent) {
+    return Angle::FromRadians(std::atan(tangent)).Degrees();
   };
   const double corner =
       std::hypot(tangent(std::max(fov_degrees[0], fov_degrees[1])),
@@ -261,8 +265,8 @@ std::string CheckLensGrows(double k1, double k2, const float fov_degrees[4]) {
   if (widest > corner) return "";
   std::ostringstream text;
   text << std::fixed << std::setprecision(1) << "it turns back at "
-       << std::atan(widest) * 180 / M_PI << " degrees from its centre, inside "
-       << std::atan(corner) * 180 / M_PI;
+       << degrees(widest) << " degrees from its centre, inside "
+       << degrees(corner);
   return text.str();
 }
 
