@@ -9,6 +9,7 @@
 
 #include "platform/nacre/base/data_container.h"
 #include "platform/nacre/base/logging.h"
+#include "platform/nacre/gfx/gl_context.h"
 #include "platform/nacre/scene/state_table.h"
 
 namespace nacre {
@@ -105,9 +106,7 @@ unsigned Renderer::GetResourceGlId(Texture* texture) {
 
 bool Renderer::UploadTexture(const Texture& texture) {
   if (max_texture_size_ == 0) {
-    GLint size = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
-    max_texture_size_ = size;
+    max_texture_size_ = GlContext::GetCurrentMaxTextureSize();
   }
   // Errors of earlier calls are not this upload's (a context reports a
   // handful at most).
@@ -235,7 +234,7 @@ void Renderer::DrawShape(const ProgramEntry& program, const DrawState& state,
   glUseProgram(program.program->GetGlId());
   GLint unit = 0;
   for (const ActiveUniform& active : program.uniforms) {
-    // The nearest value of the uniform's type, or null: the GL default.
+    // The nearest uniform of that name; missing or of another type: zero.
     auto found = state.uniforms.find(active.name);
     const Uniform* uniform =
         found == state.uniforms.end() ? nullptr : found->second;

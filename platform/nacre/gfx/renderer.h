@@ -13,8 +13,8 @@
 // the program the value of the nearest uniform of that name (a node's own
 // uniforms over its parent's). Texture uniforms feed sampler2D uniforms,
 // each texture on its own texture unit; float, int and 4x4 matrix uniforms
-// feed the program's float, int and mat4 uniforms. An active uniform that
-// neither the node nor an ancestor gives a value of its type gets the GL
+// feed the program's float, int and mat4 uniforms. An active uniform whose
+// nearest uniform of that name is missing or of another type gets the GL
 // default, zero (a sampler reads a unit with no texture), whatever an
 // earlier node set: a node never sees a sibling's values. Each shape of the
 // node is drawn as triangles, its positions feeding the attribute
