@@ -15,7 +15,8 @@ bool PlatformThread::Run(std::function<void()> function) {
   if (thread_) return false;
   // Swapped in: `function` is left empty, so no copy of it stays here.
   function_.swap(function);
-  const int64_t run = ++runs_;
+  // Every earlier thread was joined, so it has started: this one is the next.
+  const int64_t run = starts_ + 1;
   thread_ = std::make_unique<std::thread>(&PlatformThread::ThreadMain, this);
   // The new thread takes mu_ only after this wait has released it, so it
   // always sees thread_ set. A Join may come in meanwhile: it waits for the

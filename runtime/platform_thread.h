@@ -63,7 +63,6 @@ class PlatformThread : public Thread {
   // arguments, which the standard library may copy and keep until the thread
   // ends.
   std::function<void()> function_ GUARDED_BY(mu_);
-  int64_t runs_ GUARDED_BY(mu_) = 0;    // Threads made by Run.
   int64_t starts_ GUARDED_BY(mu_) = 0;  // Threads that have started.
   // True while a Join waits for the thread without holding mu_; thread_
   // stays as it is meanwhile.
