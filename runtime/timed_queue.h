@@ -56,11 +56,6 @@ class TimedQueue {
     PostWithId(std::move(item), due_time, id);
     return id;
   }
-  // Queues a copy of `item`, as above.
-  int PostAtTime(const T& item, Clock::time_point due_time) {
-    T copy(item);
-    return PostAtTime(std::move(copy), due_time);
-  }
 
   // Queues `item` for `due_time` under `id`, for an owner that hands out the
   // ids itself (a queue takes its ids from PostAtTime or from its owner,

@@ -88,7 +88,7 @@ TEST(TimedQueue, OrdersByDueTimeThenByPostingOrder) {
     SCOPED_TRACE(c.name);
     TimedQueue<std::string> queue;
     for (const auto& [item, offset] : c.posts)
-      queue.PostAtTime(item, kT0 + nanoseconds(offset));
+      queue.PostAtTime(std::string(item), kT0 + nanoseconds(offset));
     EXPECT_EQ(DrainAll(&queue), c.expected);
   }
 }
@@ -110,7 +110,7 @@ TEST(TimedQueue, MatchesASortedListOverMixedPostsTakesAndRemovals) {
     if (op < 4) {
       const Clock::time_point due =
           now + nanoseconds(static_cast<int>(random() % 50) - 10);
-      const int id = queue.PostAtTime(step, due);
+      const int id = queue.PostAtTime(int{step}, due);
       model.insert(std::upper_bound(model.begin(), model.end(), due,
                                     [](Clock::time_point t, const Queued& q) {
                                       return t < q.due;
@@ -345,7 +345,7 @@ TEST(TimedQueue, HoldsMemoryInProportionToItsQueuedItems) {
     const int item = queue.PopNextItem(now);
     ASSERT_NE(item, 0);
     now += nanoseconds(1);
-    queue.PostAtTime(item, now);
+    queue.PostAtTime(int{item}, now);
   }
   EXPECT_LE(TimedQueuePeer<int>::Capacity(queue), 256u);
 }
